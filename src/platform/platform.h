@@ -76,6 +76,12 @@ struct SearchRecord {
   uint64_t size = 0;
   uint32_t attributes = 0;
   uint32_t dos_time = 0;   // packed local DOS last-write time, clamped
+  // Identity of what the name leads to, links and junctions followed: every
+  // name of one folder gives the same pair (volume and file index, or device
+  // and inode). Both 0 when unknown. The directory walker compares them for
+  // folders, to keep out of a folder it is already inside.
+  uint64_t volume_id = 0;
+  uint64_t object_id = 0;
 };
 
 // An open directory search; the destructor closes it.

@@ -48,6 +48,11 @@ uint32_t AttributesOf(const struct stat& st, const std::string& name) {
   return attributes;
 }
 
+void SetIdentity(const struct stat& st, SearchRecord* record) {
+  record->volume_id = static_cast<uint64_t>(st.st_dev);
+  record->object_id = static_cast<uint64_t>(st.st_ino);
+}
+
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "*" and "?" of a directory search, ASCII case folded.
@@ -169,6 +174,7 @@ class PosixFindHandle : public FindHandle {
       record->size = static_cast<uint64_t>(st.st_size);
       record->attributes = AttributesOf(st, name);
       record->dos_time = DosTimeOf(st);
+      SetIdentity(st, record);
       return true;
     }
     return false;
@@ -299,6 +305,7 @@ std::unique_ptr<FindHandle> PosixPlatform::FindFirst(const std::string& pattern,
     first->size = static_cast<uint64_t>(st.st_size);
     first->attributes = AttributesOf(st, mask);
     first->dos_time = DosTimeOf(st);
+    SetIdentity(st, first);
     return std::make_unique<SingleFindHandle>();
   }
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -12,7 +12,8 @@
 // - Share modes are not enforced; opening a folder as a file fails.
 // - Searches list the folder with readdir ("." and ".." included) and match
 //   the last component's "*" and "?" without regard to ASCII case; "*.*"
-//   matches every name. There are no short names.
+//   matches every name. There are no short names. Links are followed; the
+//   identity of an entry is its device and inode.
 // - Drives: nothing is removable, volume labels read empty and cannot be
 //   written, free space is that of the file system of the current folder.
 // - Code pages: names are UTF-8 bytes on both sides; ANSI/OEM is identity.
