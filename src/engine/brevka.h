@@ -307,12 +307,53 @@ class TBrevka : public TUnBrevka, private deflate::DeflateIo {
   uint32_t ReadSource(uint8_t* destination, uint32_t max) override;
   void WriteOutput(uint8_t* data, uint32_t count) override;
   void WriteEncryptionHeader(const std::string& password);
+  // The driver proper; Zip adds the completion event.
+  int RunZip();
+  // Creates OutputStream on OutputName (the block name in mmBlocks) and the
+  // new lists and end record.
+  void OpenOutput();
+  // Copies or replaces each entry of the loaded directory.
+  void ProcessExistingEntries();
+  // CopyEntry(index) into CurrentEntry and adds it to the new lists.
+  void KeepEntry(int index);
+  // Adds CurrentEntry to NewDirectory and NewNameIndex; raises EArchiveLimit
+  // past 65535 entries.
+  void AddToNewDirectory();
+  // CurrentEntry was written from FilesList line `line`.
+  void RecordEntry(const std::string& line);
+  void WriteCentralDirectory();
+  // Puts the finished output in place: the blocks rename, or the backed-up
+  // replacement of the old archive. Raises with the old archive restored.
+  void PlaceArchive(const std::string& final_name);
+  void ReplaceArchive(const std::string& final_name);
+  // After success: archive bits, Dispose, the written directory loaded.
+  void AdoptWrittenArchive(TZipSortMode remembered_sort);
+  // The folder temporary files go to: TempPath when it exists, else the system's.
+  std::string WorkFolder() const;
+  bool IsNoCompress(const std::string& file_name) const;
+  void StoreEntryData();
 
   deflate::WorkAreasPtr deflate_areas_;
   deflate::TablesPtr deflate_tables_;
+  int written_ = 0;
+  TStringList dispose_list_;
+  TStringList archive_bit_list_;  // cleared only after success
+  // Central extra fields of kept entries, read from the old central
+  // directory, in the order the entries were written.
+  std::vector<std::pair<const TZipHeaderInfo*, std::string>> kept_extras_;
+  uint64_t entry_bytes_written_ = 0;  // bytes handed to WriteOutput for CurrentEntry
   // ---- gathering section ----
   // ---- spanning section ----
   void WriteDiskLabel();
+  // Copies SpanTempStream onto the volumes behind the local header just written.
+  void CopySpanTempToVolumes();
+  // After NextVolume: raises ENotEnoughRoom when even a fresh volume has no
+  // room for `needed` bytes.
+  void RequireRoomOnFreshVolume(int64_t needed);
+  // ZipName with the extension ".NNN" of block `number` (counted from 1).
+  std::string BlockName(int number) const;
+  // Free bytes of the drive of ZipName.
+  int64_t ZipDriveFreeSpace() const;
   // ---- end of sections ----
 
   bool store_paths_ = false;
