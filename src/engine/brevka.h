@@ -179,7 +179,11 @@ class TUnBrevka : public TPersistent, private DecompressHost {
   // ---- reader section: private members of the directory reader ----
   void ReadCentralDirectory(ByteStream*& stream, bool from_config);
   void NextDiskForHeader(TZipHeaderInfo& record, ByteStream*& stream);
-  std::string LoadCommentBytes(uint32_t position, uint16_t length, uint32_t skip_header_at);
+  // Up to `length` bytes at `position` of `stream`; the stream's position
+  // is kept. Fewer bytes when the stream ends first.
+  static std::string LoadCommentBytes(ByteStream& stream, int64_t position, uint32_t length);
+  ByteStream* reading_ = nullptr;   // the stream ReadDirectory works on (the scan uses it)
+  bool disk_prompt_used_ = false;   // PromptForNextDisk ran during the last request
   // ---- extraction section: private members of the extraction driver ----
   int ExtractEntries(ByteStream& stream);
   void ExtractEntry(int index);
