@@ -21,6 +21,7 @@
 #include "support/path_names.h"
 #include "support/percent.h"
 #include "support/text.h"
+#include "support/wildcard.h"
 #include "support/zip_errors.h"
 
 namespace tovik {
@@ -60,7 +61,7 @@ class SinkStream : public ByteStream {
 // Whether a FilesList line selects an entry. Both sides are lower-cased;
 // the line is a wildcard pattern over the stored folder and name.
 bool LineSelects(const std::string& line, const TZipHeaderInfo& entry) {
-  return LowerAscii(line) == LowerAscii(entry.FullName());
+  return IsMatch(LowerAscii(line), LowerAscii(entry.FullName()));
 }
 
 }  // namespace

@@ -1,0 +1,615 @@
+// Extracting entries: selection, where files land (and that nothing lands
+// outside the destination), existing files, read-only targets, passwords,
+// CRC failures, unknown methods, attributes and dates, failures that leave
+// the run, progress, multi-volume sets, and the test-only mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/brevka.h"
+#include "reader/extraction_rules.h"
+#include "reader_fixture.h"
+#include "support/zip_errors.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace tovik {
+namespace {
+
+using testing::FixtureEntry;
+using testing::PathExists;
+using testing::ReadFile;
+using testing::ReaderTest;
+using testing::TempDir;
+using testing::WriteFile;
+using testing::ZipFixture;
+
+// Records the events of a run.
+struct Events {
+  std::vector<std::string> ended;  // OnEndUnZip names
+  std::vector<std::pair<TSkipReason, std::string>> skipped;
+  std::vector<int> bad_crc;  // entry indexes
+  int started_files = -1;
+  int64_t started_bytes = -1;
+  int completed = -1;
+  std::vector<int> file_percent, total_percent;
+
+  void Attach(TUnBrevka& z) {
+    z.OnEndUnZip = [this](TUnBrevka&, int, const std::string& name) { ended.push_back(name); };
+    z.OnSkippingFile = [this](TUnBrevka&, TSkipReason reason, const std::string& name, int, bool&) {
+      skipped.emplace_back(reason, name);
+    };
+    z.OnBadCRC = [this](TUnBrevka&, uint32_t, uint32_t, int index) { bad_crc.push_back(index); };
+    z.OnStartUnZipInfo = [this](TUnBrevka&, int files, int64_t bytes, bool&) {
+      started_files = files;
+      started_bytes = bytes;
+    };
+    z.OnUnZipComplete = [this](TUnBrevka&, int count) { completed = count; };
+  }
+};
+
+class Extraction : public ReaderTest {
+ protected:
+  std::string Out(const std::string& relative) const { return dir_ / ("out\\" + relative); }
+};
+
+TEST(TargetFolder, StaysBelowTheDestination) {
+  struct Case {
+    const char* dest;
+    const char* root;
+    const char* folder;
+    const char* expected;
+  } cases[] = {
+      {"D:\\out", "", "docs\\", "D:\\out\\docs\\"},
+      {"D:\\out", "", "C:\\data\\", "D:\\out\\data\\"},
+      {"D:\\out", "", "..\\..\\x\\", "D:\\out\\x\\"},
+      {"D:\\out", "", "C:x\\", "D:\\out\\x\\"},
+      {"D:\\out", "", "C:..\\", "D:\\out\\"},
+      {"D:\\out", "", ".. \\", "D:\\out\\"},
+      {"D:\\out", "", ".\\..\\", "D:\\out\\"},
+      {"D:\\out", "", "\\etc\\", "D:\\out\\etc\\"},
+      {"D:\\out", "", "\\\\server\\share\\", "D:\\out\\server\\share\\"},
+      {"D:\\out", "", "a\\. .\\...\\b\\", "D:\\out\\a\\b\\"},
+      {"D:\\out", "", "a\\..\\..\\..\\b\\", "D:\\out\\a\\b\\"},
+      {"D:\\out", "project\\", "project\\src\\", "D:\\out\\src\\"},
+      {"D:\\out", "project\\", "PROJECT\\src\\", "D:\\out\\src\\"},
+      {"D:\\out", "project\\", "other\\", "D:\\out\\other\\"},
+      {"D:\\out", "project\\", "project\\", "D:\\out\\"},
+      // Only the engine's own callers leave the destination empty.
+      {"", "", "C:\\data\\", "C:\\data\\"},
+      {"", "", "C:\\..\\data\\", "C:\\data\\"},
+      {"", "", "docs\\", "\\docs\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(TargetFolderFor(c.dest, c.root, c.folder), c.expected);
+  }
+}
+
+TEST(TargetFolder, DeviceNames) {
+  for (const char* name : {"CON", "con.txt", "Nul", "aux.tar.gz", "PRN ", "COM1", "lpt9.log", "CONIN$"})
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  for (const char* name : {"CONSOLE", "COM0", "COM10", "LPT", "xaux.txt", "readme.txt", ""})
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+}
+
+TEST_F(Extraction, UnsafeNamesLandBelowTheDestination) {
+  ZipFixture f;
+  for (const char* name : {"C:x/a", "C:../b", ".. /c", "./../d", "/etc/x", "../evil.txt", "C:/y", "a/../../e"})
+    f.Stored(name, name);
+  auto z = Engine(WriteArchive("names.zip", f));
+  z->RecreateDirs = true;
+  EXPECT_EQ(z->UnZip(), 8);
+  std::vector<std::string> files = FilesBelow();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"names.zip", "out/a/e", "out/b", "out/c", "out/d", "out/etc/x",
+                                             "out/evil.txt", "out/x/a", "out/y"}));
+  EXPECT_EQ(ReadFile(Out("etc\\x")), "/etc/x");
+}
+
+TEST_F(Extraction, SelectionByFilesList) {
+  ZipFixture f;
+  f.Stored("docs/readme.txt", "r").Stored("docs/notes.txt", "n").Stored("src/main.c", "m");
+  const std::string path = WriteArchive("sel.zip", f);
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> extracted;
+  } cases[] = {
+      {{}, {}},
+      {{"DOCS\\README.TXT"}, {"readme.txt"}},
+      {{"docs\\*"}, {"readme.txt", "notes.txt"}},
+      {{"*.c", "docs\\n*"}, {"notes.txt", "main.c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.empty() ? "empty list" : c.lines[0]);
+    auto z = Engine(path);
+    z->DoAll = false;
+    z->FilesList = c.lines;
+    Events ev;
+    ev.Attach(*z);
+    EXPECT_EQ(z->UnZip(), static_cast<int>(c.extracted.size()));
+    EXPECT_EQ(ev.started_files, static_cast<int>(c.extracted.size()));
+    EXPECT_EQ(ev.ended.size(), c.extracted.size());
+    for (const std::string& name : c.extracted) EXPECT_TRUE(PathExists(Out(name))) << name;
+    EXPECT_TRUE(z->FilesList.empty());
+    EXPECT_EQ(ev.completed, static_cast<int>(c.extracted.size()));
+  }
+}
+
+TEST_F(Extraction, FolderEntriesAndRecreateDirs) {
+  ZipFixture f;
+  f.Stored("empty/", "").Stored("a/b/c.txt", "c");
+  const std::string path = WriteArchive("dirs.zip", f);
+  {
+    auto z = Engine(path);
+    z->RecreateDirs = true;
+    EXPECT_EQ(z->UnZip(), 2);
+    EXPECT_TRUE(platform::Current().FolderExists(Out("empty")));
+    EXPECT_EQ(ReadFile(Out("a\\b\\c.txt")), "c");
+  }
+  TempDir flat_dir;
+  auto z = Engine(path);
+  z->SetDestDir(flat_dir / "flat");
+  z->RecreateDirs = false;
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 2) << "a folder entry still counts under DoAll";
+  EXPECT_EQ(ev.started_files, 1);
+  EXPECT_EQ(ReadFile(flat_dir / "flat\\c.txt"), "c");
+  EXPECT_FALSE(platform::Current().FolderExists(flat_dir / "flat\\empty"));
+}
+
+TEST_F(Extraction, ExistingFiles) {
+  ZipFixture f;
+  f.Stored("f.txt", "from archive");  // dated kFixtureDosTime
+  const std::string path = WriteArchive("ow.zip", f);
+  const uint32_t same = testing::kFixtureDosTime, older = same - (1 << 16), newer = same + (1 << 16);
+  enum Prompting { kNoPrompt, kHandlerYes, kHandlerNo, kBoxYes, kBoxNo };
+  struct Case {
+    const char* name;
+    TUZOverwriteMode mode;
+    Prompting prompt;
+    uint32_t existing_date;
+    bool replaced;
+  } cases[] = {
+      {"Always", Always, kNoPrompt, same, true},
+      {"Never", Never, kNoPrompt, older, false},
+      {"Prompt, handler yes", Prompt, kHandlerYes, same, true},
+      {"Prompt, handler no", Prompt, kHandlerNo, same, false},
+      {"Prompt, box yes", Prompt, kBoxYes, same, true},
+      {"Prompt, box no", Prompt, kBoxNo, same, false},
+      {"ifNewer, equal dates", ifNewer, kNoPrompt, same, false},
+      {"ifNewer, file older", ifNewer, kNoPrompt, older, true},
+      {"ifNewer, file newer", ifNewer, kNoPrompt, newer, false},
+      {"ifOlder, equal dates", ifOlder, kNoPrompt, same, false},
+      {"ifOlder, file newer", ifOlder, kNoPrompt, newer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Out("f.txt"), "existing");
+    {
+      auto file = platform::Current().OpenFile(Out("f.txt"), platform::OpenMode::kWrite);
+      ASSERT_TRUE(file && file->SetLastWriteDosTime(c.existing_date));
+    }
+    os_.messages.clear();
+    auto z = Engine(path);
+    z->OverwriteMode = c.mode;
+    if (c.prompt == kHandlerYes || c.prompt == kHandlerNo)
+      z->OnPromptForOverwrite = [&](TUnBrevka&, bool& overwrite, int, std::string&) {
+        overwrite = c.prompt == kHandlerYes;
+      };
+    if (c.prompt == kBoxYes) os_.QueueAnswer(platform::MessageAnswer::kYes);
+    if (c.prompt == kBoxNo) os_.QueueAnswer(platform::MessageAnswer::kNo);
+    Events ev;
+    ev.Attach(*z);
+    EXPECT_EQ(z->UnZip(), c.replaced ? 1 : 0);
+    EXPECT_EQ(ReadFile(Out("f.txt")), c.replaced ? "from archive" : "existing");
+    if (!c.replaced) {
+      ASSERT_EQ(ev.skipped.size(), 1u);
+      EXPECT_EQ(ev.skipped[0].first, srNoOverwrite);
+      EXPECT_EQ(ev.skipped[0].second, Out("f.txt"));
+    }
+    if (c.prompt == kBoxYes || c.prompt == kBoxNo) {
+      ASSERT_EQ(os_.messages.size(), 1u);
+      EXPECT_EQ(os_.messages[0].text, "Replace existing file f.txt?");
+      EXPECT_EQ(os_.messages[0].caption, "File Exists Alert");
+      EXPECT_EQ(os_.messages[0].buttons, platform::MessageButtons::kYesNo);
+    } else {
+      EXPECT_TRUE(os_.messages.empty());
+    }
+  }
+}
+
+TEST_F(Extraction, ReadOnlyTargetIsReplacedOnlyWithReplaceReadOnly) {
+  ZipFixture f;
+  f.Stored("ro.txt", "new");
+  const std::string path = WriteArchive("ro.zip", f);
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "ReplaceReadOnly" : "keep read-only files");
+    WriteFile(Out("ro.txt"), "old");
+    ASSERT_TRUE(platform::Current().SetAttributes(Out("ro.txt"), platform::kAttrReadOnly));
+    auto z = Engine(path);
+    z->ReplaceReadOnly = replace;
+    Events ev;
+    ev.Attach(*z);
+    EXPECT_EQ(z->UnZip(), replace ? 1 : 0);
+    EXPECT_EQ(ReadFile(Out("ro.txt")), replace ? "new" : "old");
+    if (!replace) {
+      ASSERT_EQ(ev.skipped.size(), 1u);
+      EXPECT_EQ(ev.skipped[0].first, srCreateError);
+    }
+    platform::Current().SetAttributes(Out("ro.txt"), 0);
+  }
+}
+
+TEST_F(Extraction, Passwords) {
+  ZipFixture f;
+  FixtureEntry secret;
+  secret.name = "secret.txt";
+  secret.content = "classified";
+  secret.password = "right";
+  f.Add(secret).Stored("plain.txt", "open");
+  FixtureEntry bit3 = secret;
+  bit3.name = "bit3.txt";
+  bit3.flags = 8;  // check byte from the time
+  f.Add(bit3);
+  const std::string path = WriteArchive("pw.zip", f);
+  struct Case {
+    const char* name;
+    std::string password;
+    std::vector<std::string> offers;  // answers of OnBadPassword, in turn
+    int extracted;
+    size_t bad_password_skips;
+  } cases[] = {
+      {"right password", "right", {}, 3, 0},
+      {"no password", "", {}, 1, 2},
+      {"handler repeats the password", "wrong", {"wrong", "wrong"}, 1, 2},
+      {"handler supplies the right one", "wrong", {"right"}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto z = Engine(path);
+    z->Password = c.password;
+    size_t asked = 0;
+    if (!c.offers.empty())
+      z->OnBadPassword = [&](TUnBrevka&, int, std::string& offered) {
+        if (asked < c.offers.size()) offered = c.offers[asked];
+        ++asked;
+      };
+    Events ev;
+    ev.Attach(*z);
+    EXPECT_EQ(z->UnZip(), c.extracted);
+    EXPECT_EQ(ReadFile(Out("plain.txt")), "open");
+    size_t skips = 0;
+    for (auto& s : ev.skipped) {
+      EXPECT_EQ(s.first, srBadPassword);
+      ++skips;
+    }
+    EXPECT_EQ(skips, c.bad_password_skips);
+    EXPECT_EQ(PathExists(Out("secret.txt")), c.extracted == 3);
+    if (c.extracted == 3) {
+      EXPECT_EQ(ReadFile(Out("bit3.txt")), "classified");
+    }
+    platform::Current().RemoveFile(Out("secret.txt"));
+    platform::Current().RemoveFile(Out("bit3.txt"));
+  }
+}
+
+TEST_F(Extraction, EncryptedEntryTooShortForItsHeaderIsSkipped) {
+  ZipFixture f;
+  FixtureEntry tiny;
+  tiny.name = "tiny.bin";
+  tiny.content = "abcde";
+  tiny.flags = 1;  // claims encryption, holds 5 bytes
+  f.Add(tiny).Stored("next.txt", "still here");
+  auto z = Engine(WriteArchive("tiny.zip", f));
+  z->Password = "any";
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 1);
+  ASSERT_EQ(ev.skipped.size(), 1u);
+  EXPECT_EQ(ev.skipped[0].first, srBadPassword);
+  EXPECT_EQ(ev.skipped[0].second, "tiny.bin");
+  EXPECT_EQ(ReadFile(Out("next.txt")), "still here");
+  EXPECT_FALSE(PathExists(Out("tiny.bin")));
+}
+
+TEST_F(Extraction, CrcMismatchDeletesTheFile) {
+  ZipFixture f;
+  FixtureEntry bad;
+  bad.name = "bad.txt";
+  bad.content = "payload";
+  bad.crc = 0x12345678;
+  bad.external_attributes = 0x21;  // read-only: must not block the delete
+  f.Add(bad).Stored("good.txt", "fine");
+  auto z = Engine(WriteArchive("crc.zip", f));
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 1);
+  EXPECT_EQ(ev.bad_crc, (std::vector<int>{0}));
+  EXPECT_FALSE(PathExists(Out("bad.txt")));
+  EXPECT_EQ(ReadFile(Out("good.txt")), "fine");
+}
+
+TEST_F(Extraction, CrcFailureOfEncryptedEntryOffersAnotherPassword) {
+  // A wrong password that passes the one-byte check decrypts to garbage;
+  // the CRC failure asks again and the right password extracts the file.
+  FixtureEntry e;
+  e.name = "locked.txt";
+  e.content = "read-only secret";
+  e.password = "right";
+  e.external_attributes = 0x21;
+  ZipFixture f;
+  f.Add(e);
+  const testing::BuiltArchive built = f.Build();
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(built.bytes.data()) + 30 + e.name.size();
+  const uint8_t expected = static_cast<uint8_t>(testing::Crc32Of(e.content) >> 24);
+  std::string lucky;
+  for (int i = 0; lucky.empty(); ++i) {
+    ZipKeys keys;
+    const std::string candidate = "guess" + std::to_string(i);
+    if (keys.CheckEncryptionHeader(candidate, header) == expected) lucky = candidate;
+  }
+  auto z = Engine(WriteArchive("lucky.zip", built.bytes));
+  z->Password = lucky;
+  int offers = 0;
+  z->OnBadPassword = [&](TUnBrevka&, int, std::string& offered) {
+    ++offers;
+    offered = "right";
+  };
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 1);
+  EXPECT_EQ(offers, 1);
+  EXPECT_TRUE(ev.skipped.empty());
+  EXPECT_EQ(ReadFile(Out("locked.txt")), "read-only secret");
+  EXPECT_NE(platform::Current().GetAttributes(Out("locked.txt")) & platform::kAttrReadOnly, 0u);
+  EXPECT_EQ(z->Password, "right");
+}
+
+TEST_F(Extraction, UnknownMethodNeverCounts) {
+  ZipFixture f;
+  FixtureEntry odd;
+  odd.name = "odd.bin";
+  odd.method = 99;
+  odd.data = std::string(10, 'x');
+  odd.content = "";  // CRC 0 of the empty output
+  odd.uncompressed_size = 10;
+  f.Add(odd);
+  auto z = Engine(WriteArchive("m99.zip", f));
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 0);
+  EXPECT_FALSE(PathExists(Out("odd.bin")));
+  ASSERT_EQ(os_.messages.size(), 1u);
+  EXPECT_EQ(os_.messages[0].text, "Unknown Compression Method");
+  EXPECT_EQ(os_.messages[0].caption, "Zip Error");
+  EXPECT_EQ(ev.bad_crc, (std::vector<int>{0}));
+}
+
+TEST_F(Extraction, AttributesAndDate) {
+  ZipFixture f;
+  FixtureEntry unix_made;
+  unix_made.name = "mode.txt";
+  unix_made.content = "x";
+  unix_made.external_attributes = 0x81A40021;  // a Unix mode (setuid etc. not honoured) plus read-only
+  FixtureEntry hidden = unix_made;
+  hidden.name = "plain.txt";
+  hidden.external_attributes = 0x10 | 0x20;  // a folder bit is never applied
+  f.Add(unix_made).Add(hidden);
+  const std::string path = WriteArchive("attr.zip", f);
+  for (bool retain : {true, false}) {
+    SCOPED_TRACE(retain ? "RetainAttributes" : "system attributes");
+    TempDir out;
+    auto z = Engine(path);
+    z->SetDestDir(out / "x");
+    z->RetainAttributes = retain;
+    EXPECT_EQ(z->UnZip(), 2);
+    const uint32_t attributes = platform::Current().GetAttributes(out / "x\\mode.txt");
+    EXPECT_EQ((attributes & platform::kAttrReadOnly) != 0, retain);
+    EXPECT_EQ(platform::Current().GetAttributes(out / "x\\plain.txt") & (platform::kAttrReadOnly | platform::kAttrDirectory), 0u);
+    EXPECT_EQ(platform::Current().GetDosTime(out / "x\\mode.txt"), testing::kFixtureDosTime);
+#ifndef _WIN32
+    struct stat st {};
+    std::string native = out / "x\\mode.txt";
+    std::replace(native.begin(), native.end(), '\\', '/');
+    ASSERT_EQ(::stat(native.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID | S_IXUSR | S_IXGRP | S_IXOTH), 0u);
+#endif
+  }
+}
+
+TEST_F(Extraction, ErrorsThatLeaveTheRunDeleteThePartialFile) {
+  ZipFixture f;
+  f.Stored("first.txt", "complete").Stored("cut.bin", std::string(100000, 'z'));
+  const testing::BuiltArchive built = f.Build();
+  // The data of cut.bin ends after 50000 bytes; the central directory
+  // follows at once, so the archive still loads.
+  const uint32_t cut = built.local_offsets[1] + 30 + 7 + 50000;
+  ZipFixture g = f;
+  g.central_offset = cut;
+  const std::string truncated = built.bytes.substr(0, cut) + g.Build().bytes.substr(built.central_offset);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string fail_write;  // writes to files whose path has this fail
+    bool fail_close;
+  } cases[] = {
+      {"data ends early", truncated, "", false},
+      {"the output takes fewer bytes", built.bytes, "cut.bin", false},
+      {"closing the output fails", built.bytes, "cut.bin", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    auto z = Engine(WriteArchive("err.zip", c.bytes));
+    z->SetDestDir(out / "x");
+    os_.fail_write_match = c.fail_write;
+    os_.fail_write_after = c.fail_close ? int64_t{1} << 30 : 1000;
+    os_.fail_close = c.fail_close;
+    int completed = -1;
+    z->OnUnZipComplete = [&](TUnBrevka&, int n) { completed = n; };
+    bool raised = false;
+    try {
+      z->UnZip();
+    } catch (const EFatalUnzipError& e) {
+      raised = true;
+      EXPECT_STREQ(e.what(), "Premature end of file reached");
+    } catch (const ECantWriteUCF& e) {
+      raised = true;
+      EXPECT_STREQ(e.what(), "Cant write uncompressed file");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(completed, 1) << "the cleanup still reports the entries done";
+    EXPECT_EQ(ReadFile(out / "x\\first.txt"), "complete");
+    EXPECT_FALSE(PathExists(out / "x\\cut.bin"));
+    EXPECT_TRUE(z->FilesList.empty());
+    os_.fail_write_match.clear();
+    os_.fail_close = false;
+  }
+}
+
+TEST_F(Extraction, LocalHeaderBeyondTheEndIsPrematureEnd) {
+  ZipFixture f;
+  f.Stored("a.txt", "a");
+  const testing::BuiltArchive built = f.Build();
+  f.entries[0].offset = static_cast<uint32_t>(built.bytes.size() - 10);
+  auto z = Engine(WriteArchive("short.zip", f));
+  EXPECT_THROW(z->UnZip(), EFatalUnzipError);
+  EXPECT_FALSE(PathExists(Out("a.txt")));
+}
+
+TEST_F(Extraction, StartEventMaySkipAndRename) {
+  ZipFixture f;
+  f.Stored("keep.txt", "k").Stored("skip.txt", "sssss").Stored("rename.txt", "r");
+  auto z = Engine(WriteArchive("ev.zip", f));
+  z->OnStartUnZip = [&](TUnBrevka&, int, std::string& name, bool& skip) {
+    if (name.find("skip") != std::string::npos) skip = true;
+    if (name.find("rename") != std::string::npos) name = Out("renamed.txt");
+  };
+  std::vector<int> totals;
+  z->OnTotalPercentDone = [&](TUnBrevka&, int p) { totals.push_back(p); };
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 2);
+  EXPECT_EQ(ev.started_bytes, 7);
+  EXPECT_EQ(z->TotalBytes, 7) << "a skip in OnStartUnZip leaves the totals";
+  EXPECT_FALSE(PathExists(Out("skip.txt")));
+  EXPECT_EQ(ReadFile(Out("renamed.txt")), "r");
+  EXPECT_EQ(ev.ended, (std::vector<std::string>{Out("keep.txt"), Out("renamed.txt")}));
+  EXPECT_EQ(totals, (std::vector<int>{14, 29}));
+}
+
+TEST_F(Extraction, ProgressReachesHundredWhenEntriesAreSkipped) {
+  ZipFixture f;
+  f.Stored("kept.bin", std::string(10000, 'k')).Stored("big.bin", std::string(70000, 'b'));
+  const std::string path = WriteArchive("p.zip", f);
+  WriteFile(Out("kept.bin"), "mine");
+  auto z = Engine(path);
+  z->OverwriteMode = Never;
+  std::vector<int> files, totals;
+  z->OnFilePercentDone = [&](TUnBrevka&, int p) { files.push_back(p); };
+  z->OnTotalPercentDone = [&](TUnBrevka&, int p) { totals.push_back(p); };
+  EXPECT_EQ(z->UnZip(), 1);
+  EXPECT_EQ(files, (std::vector<int>{47, 94, 100}));
+  EXPECT_EQ(totals, (std::vector<int>{47, 94, 100})) << "the skipped entry left the totals";
+  EXPECT_EQ(ReadFile(Out("kept.bin")), "mine");
+}
+
+TEST_F(Extraction, QuestionMarkDestinationDoesNothing) {
+  TUnBrevka z;
+  z.SetZipName(dir_ / "not-there.zip");
+  os_.folder_dialog_answer = "?";
+  z.SetDestDir("?");
+  ASSERT_EQ(z.DestDir(), "?");
+  EXPECT_EQ(z.UnZip(), 0);
+  EXPECT_EQ(z.ArchiveStream, nullptr);
+}
+
+TEST_F(Extraction, TestOnlyCreatesNothing) {
+  ZipFixture f;
+  FixtureEntry bad;
+  bad.name = "sub/bad.txt";
+  bad.content = "bad";
+  bad.crc = 1;
+  f.Stored("dir/", "").Stored("dir/good.txt", "good").Add(bad);
+  auto z = Engine(WriteArchive("t.zip", f));
+  z->RecreateDirs = true;
+  z->TestOnly = true;
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 2);
+  EXPECT_EQ(ev.bad_crc, (std::vector<int>{2}));
+  EXPECT_EQ(FilesBelow(), (std::vector<std::string>{"t.zip"}));
+  EXPECT_FALSE(platform::Current().FolderExists(dir_ / "out"));
+}
+
+// A stored entry whose data runs from block 1 into block 2 and 3.
+TEST_F(Extraction, BlocksSetWithDataAcrossVolumes) {
+  const std::string big = testing::RandomBytes(90000, 7);
+  ZipFixture f;
+  f.Stored("a.txt", "first").Stored("big.bin", big);
+  f.this_disk = 2;
+  f.central_disk = 2;
+  const testing::BuiltArchive flat = f.Build();
+  // Block 1 ends inside big.bin's data, block 2 holds 40000 more bytes,
+  // block 3 the rest, the central directory and the end record.
+  const uint32_t cut1 = flat.local_offsets[1] + 30 + 7 + 20000, cut2 = cut1 + 40000;
+  f.central_offset = flat.central_offset - cut2;
+  const std::string bytes = f.Build().bytes;
+  WriteFile(dir_ / "set.001", bytes.substr(0, cut1));
+  WriteFile(dir_ / "set.002", bytes.substr(cut1, cut2 - cut1));
+  const std::string last = WriteArchive("set.003", bytes.substr(cut2));
+  auto z = Engine(last);
+  EXPECT_EQ(z->UnZip(), 2);
+  EXPECT_EQ(ReadFile(Out("a.txt")), "first");
+  EXPECT_EQ(ReadFile(Out("big.bin")), big);
+
+  // Without block 2 the built-in handler cannot go on.
+  platform::Current().RemoveFile(dir_ / "set.002");
+  auto missing = Engine(last);
+  missing->SetDestDir(dir_ / "again");
+  EXPECT_THROW(missing->UnZip(), EUserCanceled);
+  EXPECT_FALSE(PathExists(dir_ / "again\\big.bin"));
+}
+
+TEST_F(Extraction, CentralDirectoryOnEarlierBlockExtractsEveryEntry) {
+  ZipFixture f;
+  f.Stored("a.txt", "on the first block").Stored("b.txt", "on the second block");
+  f.entries[1].disk = 1;
+  const testing::BuiltArchive whole = f.Build();
+  const uint32_t b_at = whole.local_offsets[1];
+  f.entries[1].offset = 0;
+  f.this_disk = 2;
+  f.central_disk = 1;
+  f.central_offset = whole.central_offset - b_at;
+  const std::string bytes = f.Build().bytes;
+  const size_t end_at = bytes.size() - 22;
+  WriteFile(dir_ / "set.001", bytes.substr(0, b_at));
+  WriteFile(dir_ / "set.002", bytes.substr(b_at, end_at - b_at));
+  auto z = Engine(WriteArchive("set.003", bytes.substr(end_at)));
+  EXPECT_EQ(z->UnZip(), 2);
+  EXPECT_EQ(ReadFile(Out("a.txt")), "on the first block");
+  EXPECT_EQ(ReadFile(Out("b.txt")), "on the second block");
+}
+
+#ifdef _WIN32
+TEST_F(Extraction, DeviceNamesAreSkipped) {
+  ZipFixture f;
+  f.Stored("aux.txt", "device").Stored("next.txt", "file");
+  auto z = Engine(WriteArchive("dev.zip", f));
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 1);
+  ASSERT_EQ(ev.skipped.size(), 1u);
+  EXPECT_EQ(ev.skipped[0].first, srCreateError);
+  EXPECT_EQ(ReadFile(Out("next.txt")), "file");
+}
+#endif
+
+}  // namespace
+}  // namespace tovik
