@@ -1,0 +1,394 @@
+// Gathering the files to add, the list test and the ties between disk paths
+// and archive entries. Trees are made under a temporary folder mapped as
+// drive C: of the scriptable platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/brevka.h"
+#include "platform/platform.h"
+#include "temp_dir.h"
+#include "test_platform.h"
+
+namespace tovik {
+namespace {
+
+using testing::TempDir;
+
+constexpr uint32_t kDos2020 = 0x50210000;  // 2020-01-01 00:00
+constexpr uint32_t kDos2021 = 0x52210000;  // 2021-01-01 00:00
+
+class GatherTest : public ::testing::Test {
+ protected:
+  GatherTest() : scoped_(&platform_) { platform_.MapDrive('C', dir_.path()); }
+
+  // Creates C:\<relative> ("/" or "\" separators) and answers its engine path.
+  std::string File(const std::string& relative, const std::string& bytes) {
+    testing::WriteFile(dir_ / relative, bytes);
+    return Drive(relative);
+  }
+  static std::string Drive(std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return "C:\\" + relative;
+  }
+  void SetDosTime(const std::string& path, uint32_t dos_time) {
+    auto file = platform::Current().OpenFile(path, platform::OpenMode::kWrite);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->SetLastWriteDosTime(dos_time));
+    ASSERT_TRUE(file->Close());
+  }
+  std::vector<std::string> Gather(const std::vector<std::string>& lines) {
+    zip_.FilesList = lines;
+    zip_.GatherFiles();
+    return zip_.FilesList;
+  }
+  static std::set<std::string> AsSet(const std::vector<std::string>& lines) {
+    return std::set<std::string>(lines.begin(), lines.end());
+  }
+  // C:\d: a.txt (1 byte), b.txt (2), c.dat (3), README (4),
+  // sub\s.txt (5), sub\deep\t.txt (6), sub\u.dat (7).
+  void MakeTree() {
+    File("d/a.txt", "a");
+    File("d/b.txt", "bb");
+    File("d/c.dat", "ccc");
+    File("d/README", "rrrr");
+    File("d/sub/s.txt", "sssss");
+    File("d/sub/deep/t.txt", "tttttt");
+    File("d/sub/u.dat", "uuuuuuu");
+  }
+
+  testing::TestPlatform platform_;
+  platform::ScopedPlatform scoped_;
+  TempDir dir_;
+  TBrevka zip_;
+};
+
+// Lines that stay come first, in their order; then each wildcard line's
+// results; names that cannot be found are reported once and dropped.
+TEST_F(GatherTest, PlainLinesFirstThenWildcardResults) {
+  MakeTree();
+  zip_.SetRootDir("C:\\d");
+  std::vector<std::string> missing;
+  zip_.OnNoSuchFile = [&](TUnBrevka&, const std::string& name) { missing.push_back(name); };
+  zip_.BytesDone = 99;
+
+  const std::vector<std::string> result =
+      Gather({"C:\\d\\*.dat", "C:\\d\\sub\\", "b.txt", "C:\\d\\none.txt", "nothere.txt", "C:\\d\\sub\\*.txt",
+              "C:\\d\\README"});
+  const std::vector<std::string> expected = {"C:\\d\\sub\\", "C:\\d\\b.txt", "C:\\d\\README", "C:\\d\\c.dat",
+                                             "C:\\d\\sub\\s.txt"};
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(missing, (std::vector<std::string>{"C:\\d\\none.txt", "C:\\d\\nothere.txt"}));
+  EXPECT_EQ(zip_.TotalBytes, 2 + 4 + 3 + 5);
+  EXPECT_EQ(zip_.BytesDone, 0);
+}
+
+TEST_F(GatherTest, RecursionMarksAndSetting) {
+  MakeTree();
+  const std::set<std::string> top = {"C:\\d\\a.txt", "C:\\d\\b.txt"};
+  const std::set<std::string> all = {"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\sub\\s.txt",
+                                     "C:\\d\\sub\\deep\\t.txt"};
+  struct Case {
+    const char* line;
+    bool recurse;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"C:\\d\\*.txt", false, top},
+      {"C:\\d\\*.txt", true, all},
+      {"|C:\\d\\*.txt", true, top},
+      {">C:\\d\\*.txt", false, all},
+      {"|C:\\d\\*.txt", false, top},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    zip_.Recurse = c.recurse;
+    EXPECT_EQ(AsSet(Gather({c.line})), c.expected);
+  }
+}
+
+TEST_F(GatherTest, StarDotStarTakesNamesWithoutExtension) {
+  MakeTree();
+  EXPECT_EQ(AsSet(Gather({"|C:\\d\\*.*"})),
+            (std::set<std::string>{"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README"}));
+}
+
+// With AddDirEntriesOnRecurse each folder found comes right before its files.
+TEST_F(GatherTest, FolderEntriesOnRecursion) {
+  MakeTree();
+  zip_.AddDirEntriesOnRecurse = true;
+  const std::vector<std::string> result = Gather({">C:\\d\\sub\\*.txt"});
+  EXPECT_EQ(AsSet(result), (std::set<std::string>{"C:\\d\\sub\\s.txt", "C:\\d\\sub\\deep\\",
+                                                  "C:\\d\\sub\\deep\\t.txt"}));
+  const auto folder = std::find(result.begin(), result.end(), "C:\\d\\sub\\deep\\");
+  const auto file = std::find(result.begin(), result.end(), "C:\\d\\sub\\deep\\t.txt");
+  EXPECT_LT(folder, file);
+  // Without recursion no folder is added.
+  EXPECT_EQ(Gather({"|C:\\d\\sub\\*.txt"}), std::vector<std::string>{"C:\\d\\sub\\s.txt"});
+}
+
+TEST_F(GatherTest, FolderPatternsInAWildcardLine) {
+  File("d/2020a/x.txt", "x");
+  File("d/2020b/y.txt", "y");
+  File("d/2019/z.txt", "z");
+  EXPECT_EQ(AsSet(Gather({"C:\\d\\2020*\\*.txt"})),
+            (std::set<std::string>{"C:\\d\\2020a\\x.txt", "C:\\d\\2020b\\y.txt"}));
+}
+
+TEST_F(GatherTest, MissingWildcardFolderIsDroppedSilently) {
+  MakeTree();
+  int reported = 0;
+  zip_.OnNoSuchFile = [&](TUnBrevka&, const std::string&) { ++reported; };
+  EXPECT_TRUE(Gather({"C:\\nowhere\\*.txt", ">C:\\nowhere\\*"}).empty());
+  EXPECT_EQ(reported, 0);
+}
+
+// A bare wildcard line is walked in RootDir; one with a folder part from the
+// process's current folder, whatever RootDir says.
+TEST_F(GatherTest, RelativeWildcardLines) {
+  MakeTree();
+  File("cwd/sub/x.txt", "x");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::string cwd = dir_ / "cwd";
+#ifndef _WIN32
+  std::replace(cwd.begin(), cwd.end(), '\\', '/');
+#endif
+  std::filesystem::current_path(cwd);
+  zip_.SetRootDir("C:\\d\\");
+  const std::vector<std::string> relative = Gather({"sub\\*.txt"});
+  const std::vector<std::string> bare = Gather({"*.txt"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(relative, std::vector<std::string>{"sub\\x.txt"});
+  EXPECT_EQ(AsSet(bare), (std::set<std::string>{"C:\\d\\a.txt", "C:\\d\\b.txt"}));
+}
+
+TEST_F(GatherTest, ExcludeListOnPlainAndWalkedFiles) {
+  MakeTree();
+  File("d/keep/k.txt", "k");
+  File("d/keep/inner/k2.txt", "k");
+  File("d/w.tmp", "w");
+  File("d/sub/v.TMP", "v");
+  zip_.ExcludeList = {"*.tmp", "c:\\d\\keep\\*", "a.txt"};
+  const std::vector<std::string> result = Gather({"C:\\d\\a.txt", "C:\\d\\w.tmp", ">C:\\d\\*"});
+  EXPECT_EQ(AsSet(result), (std::set<std::string>{"C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README",
+                                                  "C:\\d\\sub\\s.txt", "C:\\d\\sub\\deep\\t.txt",
+                                                  "C:\\d\\sub\\u.dat"}));
+  EXPECT_EQ(zip_.TotalBytes, 2 + 3 + 4 + 5 + 6 + 7);
+}
+
+TEST_F(GatherTest, IsListedTable) {
+  struct Case {
+    std::vector<std::string> list;
+    const char* path;
+    bool listed;
+  };
+  const Case cases[] = {
+      {{}, "C:\\d\\x.tmp", false},
+      {{"*.tmp"}, "C:\\d\\x.tmp", true},
+      {{"*.tmp"}, "C:\\d\\sub\\Y.TMP", true},
+      {{"*.tmp"}, "C:\\d\\x.txt", false},
+      {{"*.x", "*.txt"}, "C:\\d\\x.txt", true},
+      {{"a.txt"}, "C:\\D\\A.TXT", true},
+      {{"c:\\d\\keep\\*"}, "C:\\d\\keep\\a.txt", true},
+      {{"c:\\d\\keep\\*"}, "C:\\d\\keep\\sub\\b.txt", true},
+      {{"c:\\d\\keep\\*"}, "C:\\d\\keeper\\a.txt", false},
+      {{"keep\\*"}, "C:\\d\\keep\\a.txt", false},  // a line with "\" covers the whole path
+      {{"keep*"}, "C:\\d\\keep\\a.txt", false},    // one without it only the file name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(zip_.IsListed(c.list, c.path), c.listed);
+  }
+}
+
+TEST_F(GatherTest, ArchiveBitRule) {
+  MakeTree();
+  platform_.archive_bit_cleared = {"C:\\d\\a.txt", "C:\\d\\sub\\s.txt"};
+  zip_.SkipIfArchiveBitNotSet = true;
+  EXPECT_EQ(AsSet(Gather({"C:\\d\\a.txt", "C:\\d\\b.txt", ">C:\\d\\sub\\*.txt"})),
+            (std::set<std::string>{"C:\\d\\b.txt", "C:\\d\\sub\\deep\\t.txt"}));
+  zip_.SkipIfArchiveBitNotSet = false;
+  EXPECT_EQ(Gather({"C:\\d\\a.txt"}), std::vector<std::string>{"C:\\d\\a.txt"});
+}
+
+// The archive is never gathered from a walk, also under another name for
+// the same file; a line that names it stays.
+TEST_F(GatherTest, ArchiveItselfIsNotWalkedIn) {
+  MakeTree();
+  const std::string archive = File("d/out.zip", "PK\x05\x06 not really");
+  const std::set<std::string> without = {"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README"};
+  for (const std::string& name : {archive, std::string("c:\\D\\OUT.ZIP"), dir_ / "d\\out.zip"}) {
+    SCOPED_TRACE(name);
+    zip_.SetZipName(name);
+    EXPECT_EQ(AsSet(Gather({"C:\\d\\*"})), without);
+  }
+  zip_.SetZipName(archive);
+  EXPECT_EQ(Gather({archive}), std::vector<std::string>{archive});
+}
+
+TEST_F(GatherTest, EventsAndMessagePump) {
+  MakeTree();
+  zip_.ExcludeList = {"*.dat"};
+  std::vector<std::string> recursing;
+  zip_.OnRecursingFile = [&](TUnBrevka&, const std::string& name) { recursing.push_back(name); };
+  Gather({">C:\\d\\sub\\*"});
+  // Every result, folders and excluded files included.
+  EXPECT_EQ(AsSet(recursing), (std::set<std::string>{"C:\\d\\sub\\s.txt", "C:\\d\\sub\\u.dat",
+                                                     "C:\\d\\sub\\deep\\", "C:\\d\\sub\\deep\\t.txt"}));
+  EXPECT_EQ(platform_.process_messages_calls, 2);  // once per file that passed the exclusion
+
+  zip_.DoProcessMessages = false;
+  Gather({">C:\\d\\sub\\*"});
+  EXPECT_EQ(platform_.process_messages_calls, 2);
+}
+
+struct StoredCase {
+  const char* path;
+  bool store_paths, relative_paths, store_volumes;
+  const char* stored;  // folder + file name, "\" separators
+};
+
+TEST_F(GatherTest, StoredNameTable) {
+  const StoredCase cases[] = {
+      {"C:\\data\\sub\\a.txt", false, false, false, "a.txt"},
+      {"C:\\data\\sub\\a.txt", true, false, false, "data\\sub\\a.txt"},
+      {"C:\\data\\sub\\a.txt", true, false, true, "C:\\data\\sub\\a.txt"},
+      {"C:\\data\\sub\\a.txt", true, true, false, "sub\\a.txt"},
+      {"C:\\data\\sub\\a.txt", true, true, true, "sub\\a.txt"},
+      {"c:\\DATA\\sub\\a.txt", true, true, false, "sub\\a.txt"},  // RootDir compared ignoring case
+      {"D:\\x\\b.txt", true, true, false, "x\\b.txt"},
+      {"D:\\x\\b.txt", true, true, true, "D:\\x\\b.txt"},
+      {"C:\\data\\a.txt", true, true, false, "a.txt"},
+      {"C:\\a.txt", true, false, false, "a.txt"},
+      {"C:\\a.txt", true, false, true, "C:\\a.txt"},
+      {"\\\\srv\\share\\a\\b.txt", true, false, false, "a\\b.txt"},
+      {"\\\\srv\\share\\a\\b.txt", true, false, true, "\\\\srv\\share\\a\\b.txt"},
+      // Folder entries.
+      {"C:\\data\\sub\\", false, false, false, ""},
+      {"C:\\data\\sub\\", true, true, false, "sub\\"},
+      {"C:\\data\\", true, true, false, ""},
+      {"C:\\data\\sub\\", true, false, false, "data\\sub\\"},
+  };
+  zip_.SetRootDir("C:\\data\\");
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.store_paths ? " paths" : "") + (c.relative_paths ? " relative" : "") +
+                 (c.store_volumes ? " volumes" : ""));
+    zip_.SetStorePaths(c.store_paths);
+    zip_.SetRelativePaths(c.relative_paths);
+    zip_.SetStoreVolumes(c.store_volumes);
+    ASSERT_EQ(zip_.StorePaths(), c.store_paths);
+    std::string folder, file_name;
+    zip_.StoredNameOf(c.path, &folder, &file_name);
+    EXPECT_EQ(folder + file_name, c.stored);
+    EXPECT_TRUE(folder.empty() || folder.back() == '\\') << folder;
+    EXPECT_EQ(file_name.find('\\'), std::string::npos);
+  }
+}
+
+TEST_F(GatherTest, MatchesEntryIgnoresCaseOfAToZ) {
+  TZipHeaderInfo entry;
+  entry.SetFolder("Data\\Sub\\");
+  entry.SetFileName("A.TXT");
+  zip_.SetStorePaths(true);
+  EXPECT_TRUE(zip_.MatchesEntry("C:\\data\\sub\\a.txt", entry));
+  EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\a.txt", entry));
+  EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\sub\\a.txt.bak", entry));
+  zip_.SetStorePaths(false);
+  EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\sub\\a.txt", entry));
+  entry.SetFolder("");
+  EXPECT_TRUE(zip_.MatchesEntry("C:\\elsewhere\\A.txt", entry));
+}
+
+// The names the entry writer stores are the ones StoredNameOf forms, so the
+// update driver finds a file's entry again.
+TEST_F(GatherTest, WrittenNamesAreTheStoredNames) {
+  const std::string a = File("data/sub/a.txt", "alpha");
+  const std::string b = File("data/b.txt", "beta");
+  zip_.SetZipName(Drive("out.zip"));
+  zip_.SetRootDir("C:\\data\\");
+  zip_.SetRelativePaths(true);
+  zip_.FilesList = {a, b};
+  ASSERT_EQ(zip_.Zip(), 2);
+
+  TBrevka reader;
+  reader.SetZipName(Drive("out.zip"));
+  reader.SetRootDir("C:\\data\\");
+  reader.SetRelativePaths(true);
+  reader.ReadZip();
+  ASSERT_EQ(reader.Count(), 2);
+  for (const std::string& path : {a, b}) {
+    std::string folder, file_name;
+    reader.StoredNameOf(path, &folder, &file_name);
+    int found = 0;
+    for (int i = 0; i < reader.Count(); ++i)
+      if (reader.MatchesEntry(path, reader.EntryAt(i))) {
+        ++found;
+        EXPECT_EQ(reader.EntryAt(i).FullName(), folder + file_name);
+      }
+    EXPECT_EQ(found, 1) << path;
+  }
+}
+
+// Freshen keeps only files that already have an entry; the archive is read
+// for it even on an object that never loaded it.
+TEST_F(GatherTest, FreshenOnAFreshObject) {
+  MakeTree();
+  {
+    TBrevka first;
+    first.SetZipName(Drive("out.zip"));
+    first.FilesList = {"C:\\d\\a.txt", "C:\\d\\README"};
+    ASSERT_EQ(first.Zip(), 2);
+  }
+  zip_.SetZipName(Drive("out.zip"));
+  zip_.ZipAction = zaFreshen;
+  EXPECT_EQ(AsSet(Gather({"C:\\d\\b.txt", "C:\\d\\README", "C:\\d\\*.txt"})),
+            (std::set<std::string>{"C:\\d\\README", "C:\\d\\a.txt"}));
+  EXPECT_EQ(zip_.TotalBytes, 4 + 1);
+  EXPECT_EQ(zip_.SortMode, ByNone);
+  EXPECT_EQ(zip_.SortedView, zip_.Directory);
+  EXPECT_TRUE(zip_.ExistsInArchive("C:\\elsewhere\\A.TXT"));
+  EXPECT_FALSE(zip_.ExistsInArchive("C:\\d\\b.txt"));
+
+  // Without an archive nothing is freshened.
+  TBrevka none;
+  none.SetZipName(Drive("missing.zip"));
+  none.ZipAction = zaFreshen;
+  none.FilesList = {"C:\\d\\a.txt"};
+  none.GatherFiles();
+  EXPECT_TRUE(none.FilesList.empty());
+}
+
+TEST_F(GatherTest, FreshenZipReplacesOnlyTheNewerFile) {
+  MakeTree();
+  SetDosTime("C:\\d\\a.txt", kDos2020);
+  SetDosTime("C:\\d\\b.txt", kDos2020);
+  {
+    TBrevka first;
+    first.SetZipName(Drive("out.zip"));
+    first.FilesList = {"C:\\d\\a.txt", "C:\\d\\b.txt"};
+    ASSERT_EQ(first.Zip(), 2);
+  }
+  File("d/a.txt", "a, newer");
+  SetDosTime("C:\\d\\a.txt", kDos2021);
+  zip_.SetZipName(Drive("out.zip"));
+  zip_.ZipAction = zaFreshen;
+  zip_.FilesList = {"C:\\d\\*.txt", "C:\\d\\c.dat"};
+  EXPECT_EQ(zip_.Zip(), 1);
+
+  TBrevka check;
+  check.SetZipName(Drive("out.zip"));
+  check.ReadZip();
+  ASSERT_EQ(check.Count(), 2);
+  for (int i = 0; i < check.Count(); ++i) {
+    const TZipHeaderInfo& e = check.EntryAt(i);
+    EXPECT_TRUE(e.FileName() == "a.txt" || e.FileName() == "b.txt") << e.FileName();
+    EXPECT_EQ(e.UncompressedSize, e.FileName() == "a.txt" ? 8u : 2u);
+  }
+}
+
+}  // namespace
+}  // namespace tovik
