@@ -221,7 +221,8 @@ void WriterTest::SetDosTime(const std::string& path, uint32_t dos_time) {
 std::vector<std::string> WriterTest::FilesIn(const std::string& relative) {
   std::vector<std::string> names;
   platform::SearchRecord record;
-  auto search = platform::Current().FindFirst(Path(relative) + "*", &record);
+  const std::string folder = relative.empty() ? Path("") : Path(relative) + "\\";
+  auto search = platform::Current().FindFirst(folder + "*", &record);
   if (!search) return names;
   do {
     if (record.name != "." && record.name != "..") names.push_back(record.name);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypt/zip_crypto.h"
@@ -76,6 +77,8 @@ std::string StoredContent(const ParsedEntry& entry, const std::string& password 
 
 // Builds old archives with features the writer must carry over.
 struct BuiltEntry {
+  BuiltEntry(std::string entry_name, std::string content)
+      : name(std::move(entry_name)), data(std::move(content)) {}
   std::string name;
   std::string data;  // stored
   uint32_t dos_time = 0x50210000;  // 2020-01-01 00:00
