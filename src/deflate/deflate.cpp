@@ -1,12 +1,22 @@
-// PLACEHOLDER: replaced by the deflate work.
+// Allocation of the compressor's work areas and constant tables.
 #include "deflate/deflate.h"
-#include "platform/errors.h"
+
+#include "deflate/deflate_tables.h"
+#include "deflate/work_areas.h"
+
 namespace tovik::deflate {
-struct DeflateWorkAreas {};
-struct DeflateTables {};
-void DeleteWorkAreas(DeflateWorkAreas* p) { delete p; }
-void DeleteTables(DeflateTables* p) { delete p; }
-WorkAreasPtr NewWorkAreas() { return WorkAreasPtr(new DeflateWorkAreas); }
-TablesPtr NewTables() { return TablesPtr(new DeflateTables); }
-uint64_t DeflateEntry(int, DeflateWorkAreas&, DeflateTables&, DeflateIo&, DeflateEntryInfo&) { throw Exception("deflate not built yet"); }
+
+void DeleteWorkAreas(DeflateWorkAreas* areas) { delete areas; }
+void DeleteTables(DeflateTables* tables) { delete tables; }
+
+// Value-initialised, so the window starts zeroed: comparisons that run past
+// the input's end read zeros, never uninitialised bytes.
+WorkAreasPtr NewWorkAreas() { return WorkAreasPtr(new DeflateWorkAreas()); }
+
+TablesPtr NewTables() {
+  TablesPtr tables(new DeflateTables());
+  InitTables(*tables);
+  return tables;
+}
+
 }  // namespace tovik::deflate
