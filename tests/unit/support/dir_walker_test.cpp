@@ -158,7 +158,7 @@ TEST(DirWalker, FolderPatternsOnAMappedDrive) {
   TempDir dir;
   testing::TestPlatform test_platform;
   platform::ScopedPlatform installed(&test_platform);
-  test_platform.MapDrive('C', dir.path());
+  test_platform.MapDrive('Q', dir.path());
   WriteFile(dir / "d/2020a/x.txt", "x");
   WriteFile(dir / "d/2020b/y.txt", "y");
   WriteFile(dir / "d/2020b/y.dat", "y");
@@ -173,18 +173,18 @@ TEST(DirWalker, FolderPatternsOnAMappedDrive) {
     std::set<std::string> expected;
   };
   const Case cases[] = {
-      {"C:\\d\\2020*\\", false, {"2020a\\x.txt", "2020b\\y.txt"}},
-      {"C:\\d\\2020*", false, {"2020a\\x.txt", "2020b\\y.txt"}},
-      {"C:\\d\\2020*\\", true, {"2020a\\x.txt", "2020b\\y.txt", "2020b\\deep\\", "2020b\\deep\\z.txt"}},
-      {"C:\\d\\20<!1>?\\", false, {}},
-      {"C:\\d\\20<!1>*\\", false, {"2020a\\x.txt", "2020b\\y.txt"}},
-      {"C:\\d\\2020*\\DE?P\\", false, {"2020b\\deep\\z.txt"}},
-      {"C:\\d\\2020*\\deep\\", true, {"2020b\\deep\\z.txt"}},
-      {"C:\\d\\19*\\", true, {}},
+      {"Q:\\d\\2020*\\", false, {"2020a\\x.txt", "2020b\\y.txt"}},
+      {"Q:\\d\\2020*", false, {"2020a\\x.txt", "2020b\\y.txt"}},
+      {"Q:\\d\\2020*\\", true, {"2020a\\x.txt", "2020b\\y.txt", "2020b\\deep\\", "2020b\\deep\\z.txt"}},
+      {"Q:\\d\\20<!1>?\\", false, {}},
+      {"Q:\\d\\20<!1>*\\", false, {"2020a\\x.txt", "2020b\\y.txt"}},
+      {"Q:\\d\\2020*\\DE?P\\", false, {"2020b\\deep\\z.txt"}},
+      {"Q:\\d\\2020*\\deep\\", true, {"2020b\\deep\\z.txt"}},
+      {"Q:\\d\\19*\\", true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_EQ(Names(Walk("C:\\d\\", c.folder, c.recurse, "*.txt")), c.expected);
+    EXPECT_EQ(Names(Walk("Q:\\d\\", c.folder, c.recurse, "*.txt")), c.expected);
   }
 }
 
@@ -248,10 +248,10 @@ TEST(DirWalker, LinkToTheDriveRootDoesNotLoop) {
   TempDir dir;
   testing::TestPlatform test_platform;
   platform::ScopedPlatform installed(&test_platform);
-  test_platform.MapDrive('C', dir / "root");
+  test_platform.MapDrive('Q', dir / "root");
   WriteFile(dir / "root/f.txt", "f");
   fs::create_directory_symlink(".", Native(dir / "root/again"));
-  EXPECT_EQ(Names(Walk("C:\\", "C:\\", true, "*")), std::set<std::string>{"f.txt"});
+  EXPECT_EQ(Names(Walk("Q:\\", "Q:\\", true, "*")), std::set<std::string>{"f.txt"});
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Gathering the files to add, the list test and the ties between disk paths
 // and archive entries. Trees are made under a temporary folder mapped as
-// drive C: of the scriptable platform.
+// drive Q: of the scriptable platform (a letter not in use, so
+// real paths are never mapped).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,16 +25,16 @@ constexpr uint32_t kDos2021 = 0x52210000;  // 2021-01-01 00:00
 
 class GatherTest : public ::testing::Test {
  protected:
-  GatherTest() : scoped_(&platform_) { platform_.MapDrive('C', dir_.path()); }
+  GatherTest() : scoped_(&platform_) { platform_.MapDrive('Q', dir_.path()); }
 
-  // Creates C:\<relative> ("/" or "\" separators) and answers its engine path.
+  // Creates Q:\<relative> ("/" or "\" separators) and answers its engine path.
   std::string File(const std::string& relative, const std::string& bytes) {
     testing::WriteFile(dir_ / relative, bytes);
     return Drive(relative);
   }
   static std::string Drive(std::string relative) {
     std::replace(relative.begin(), relative.end(), '/', '\\');
-    return "C:\\" + relative;
+    return "Q:\\" + relative;
   }
   void SetDosTime(const std::string& path, uint32_t dos_time) {
     auto file = platform::Current().OpenFile(path, platform::OpenMode::kWrite);
@@ -49,7 +50,7 @@ class GatherTest : public ::testing::Test {
   static std::set<std::string> AsSet(const std::vector<std::string>& lines) {
     return std::set<std::string>(lines.begin(), lines.end());
   }
-  // C:\d: a.txt (1 byte), b.txt (2), c.dat (3), README (4),
+  // Q:\d: a.txt (1 byte), b.txt (2), c.dat (3), README (4),
   // sub\s.txt (5), sub\deep\t.txt (6), sub\u.dat (7).
   void MakeTree() {
     File("d/a.txt", "a");
@@ -71,38 +72,38 @@ class GatherTest : public ::testing::Test {
 // results; names that cannot be found are reported once and dropped.
 TEST_F(GatherTest, PlainLinesFirstThenWildcardResults) {
   MakeTree();
-  zip_.SetRootDir("C:\\d");
+  zip_.SetRootDir("Q:\\d");
   std::vector<std::string> missing;
   zip_.OnNoSuchFile = [&](TUnBrevka&, const std::string& name) { missing.push_back(name); };
   zip_.BytesDone = 99;
 
   const std::vector<std::string> result =
-      Gather({"C:\\d\\*.dat", "C:\\d\\sub\\", "b.txt", "C:\\d\\none.txt", "nothere.txt", "C:\\d\\sub\\*.txt",
-              "C:\\d\\README"});
-  const std::vector<std::string> expected = {"C:\\d\\sub\\", "C:\\d\\b.txt", "C:\\d\\README", "C:\\d\\c.dat",
-                                             "C:\\d\\sub\\s.txt"};
+      Gather({"Q:\\d\\*.dat", "Q:\\d\\sub\\", "b.txt", "Q:\\d\\none.txt", "nothere.txt", "Q:\\d\\sub\\*.txt",
+              "Q:\\d\\README"});
+  const std::vector<std::string> expected = {"Q:\\d\\sub\\", "Q:\\d\\b.txt", "Q:\\d\\README", "Q:\\d\\c.dat",
+                                             "Q:\\d\\sub\\s.txt"};
   EXPECT_EQ(result, expected);
-  EXPECT_EQ(missing, (std::vector<std::string>{"C:\\d\\none.txt", "C:\\d\\nothere.txt"}));
+  EXPECT_EQ(missing, (std::vector<std::string>{"Q:\\d\\none.txt", "Q:\\d\\nothere.txt"}));
   EXPECT_EQ(zip_.TotalBytes, 2 + 4 + 3 + 5);
   EXPECT_EQ(zip_.BytesDone, 0);
 }
 
 TEST_F(GatherTest, RecursionMarksAndSetting) {
   MakeTree();
-  const std::set<std::string> top = {"C:\\d\\a.txt", "C:\\d\\b.txt"};
-  const std::set<std::string> all = {"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\sub\\s.txt",
-                                     "C:\\d\\sub\\deep\\t.txt"};
+  const std::set<std::string> top = {"Q:\\d\\a.txt", "Q:\\d\\b.txt"};
+  const std::set<std::string> all = {"Q:\\d\\a.txt", "Q:\\d\\b.txt", "Q:\\d\\sub\\s.txt",
+                                     "Q:\\d\\sub\\deep\\t.txt"};
   struct Case {
     const char* line;
     bool recurse;
     std::set<std::string> expected;
   };
   const Case cases[] = {
-      {"C:\\d\\*.txt", false, top},
-      {"C:\\d\\*.txt", true, all},
-      {"|C:\\d\\*.txt", true, top},
-      {">C:\\d\\*.txt", false, all},
-      {"|C:\\d\\*.txt", false, top},
+      {"Q:\\d\\*.txt", false, top},
+      {"Q:\\d\\*.txt", true, all},
+      {"|Q:\\d\\*.txt", true, top},
+      {">Q:\\d\\*.txt", false, all},
+      {"|Q:\\d\\*.txt", false, top},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -113,37 +114,37 @@ TEST_F(GatherTest, RecursionMarksAndSetting) {
 
 TEST_F(GatherTest, StarDotStarTakesNamesWithoutExtension) {
   MakeTree();
-  EXPECT_EQ(AsSet(Gather({"|C:\\d\\*.*"})),
-            (std::set<std::string>{"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README"}));
+  EXPECT_EQ(AsSet(Gather({"|Q:\\d\\*.*"})),
+            (std::set<std::string>{"Q:\\d\\a.txt", "Q:\\d\\b.txt", "Q:\\d\\c.dat", "Q:\\d\\README"}));
 }
 
 // With AddDirEntriesOnRecurse each folder found comes right before its files.
 TEST_F(GatherTest, FolderEntriesOnRecursion) {
   MakeTree();
   zip_.AddDirEntriesOnRecurse = true;
-  const std::vector<std::string> result = Gather({">C:\\d\\sub\\*.txt"});
-  EXPECT_EQ(AsSet(result), (std::set<std::string>{"C:\\d\\sub\\s.txt", "C:\\d\\sub\\deep\\",
-                                                  "C:\\d\\sub\\deep\\t.txt"}));
-  const auto folder = std::find(result.begin(), result.end(), "C:\\d\\sub\\deep\\");
-  const auto file = std::find(result.begin(), result.end(), "C:\\d\\sub\\deep\\t.txt");
+  const std::vector<std::string> result = Gather({">Q:\\d\\sub\\*.txt"});
+  EXPECT_EQ(AsSet(result), (std::set<std::string>{"Q:\\d\\sub\\s.txt", "Q:\\d\\sub\\deep\\",
+                                                  "Q:\\d\\sub\\deep\\t.txt"}));
+  const auto folder = std::find(result.begin(), result.end(), "Q:\\d\\sub\\deep\\");
+  const auto file = std::find(result.begin(), result.end(), "Q:\\d\\sub\\deep\\t.txt");
   EXPECT_LT(folder, file);
   // Without recursion no folder is added.
-  EXPECT_EQ(Gather({"|C:\\d\\sub\\*.txt"}), std::vector<std::string>{"C:\\d\\sub\\s.txt"});
+  EXPECT_EQ(Gather({"|Q:\\d\\sub\\*.txt"}), std::vector<std::string>{"Q:\\d\\sub\\s.txt"});
 }
 
 TEST_F(GatherTest, FolderPatternsInAWildcardLine) {
   File("d/2020a/x.txt", "x");
   File("d/2020b/y.txt", "y");
   File("d/2019/z.txt", "z");
-  EXPECT_EQ(AsSet(Gather({"C:\\d\\2020*\\*.txt"})),
-            (std::set<std::string>{"C:\\d\\2020a\\x.txt", "C:\\d\\2020b\\y.txt"}));
+  EXPECT_EQ(AsSet(Gather({"Q:\\d\\2020*\\*.txt"})),
+            (std::set<std::string>{"Q:\\d\\2020a\\x.txt", "Q:\\d\\2020b\\y.txt"}));
 }
 
 TEST_F(GatherTest, MissingWildcardFolderIsDroppedSilently) {
   MakeTree();
   int reported = 0;
   zip_.OnNoSuchFile = [&](TUnBrevka&, const std::string&) { ++reported; };
-  EXPECT_TRUE(Gather({"C:\\nowhere\\*.txt", ">C:\\nowhere\\*"}).empty());
+  EXPECT_TRUE(Gather({"Q:\\nowhere\\*.txt", ">Q:\\nowhere\\*"}).empty());
   EXPECT_EQ(reported, 0);
 }
 
@@ -158,12 +159,12 @@ TEST_F(GatherTest, RelativeWildcardLines) {
   std::replace(cwd.begin(), cwd.end(), '\\', '/');
 #endif
   std::filesystem::current_path(cwd);
-  zip_.SetRootDir("C:\\d\\");
+  zip_.SetRootDir("Q:\\d\\");
   const std::vector<std::string> relative = Gather({"sub\\*.txt"});
   const std::vector<std::string> bare = Gather({"*.txt"});
   std::filesystem::current_path(previous);
   EXPECT_EQ(relative, std::vector<std::string>{"sub\\x.txt"});
-  EXPECT_EQ(AsSet(bare), (std::set<std::string>{"C:\\d\\a.txt", "C:\\d\\b.txt"}));
+  EXPECT_EQ(AsSet(bare), (std::set<std::string>{"Q:\\d\\a.txt", "Q:\\d\\b.txt"}));
 }
 
 TEST_F(GatherTest, ExcludeListOnPlainAndWalkedFiles) {
@@ -172,11 +173,11 @@ TEST_F(GatherTest, ExcludeListOnPlainAndWalkedFiles) {
   File("d/keep/inner/k2.txt", "k");
   File("d/w.tmp", "w");
   File("d/sub/v.TMP", "v");
-  zip_.ExcludeList = {"*.tmp", "c:\\d\\keep\\*", "a.txt"};
-  const std::vector<std::string> result = Gather({"C:\\d\\a.txt", "C:\\d\\w.tmp", ">C:\\d\\*"});
-  EXPECT_EQ(AsSet(result), (std::set<std::string>{"C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README",
-                                                  "C:\\d\\sub\\s.txt", "C:\\d\\sub\\deep\\t.txt",
-                                                  "C:\\d\\sub\\u.dat"}));
+  zip_.ExcludeList = {"*.tmp", "q:\\d\\keep\\*", "a.txt"};
+  const std::vector<std::string> result = Gather({"Q:\\d\\a.txt", "Q:\\d\\w.tmp", ">Q:\\d\\*"});
+  EXPECT_EQ(AsSet(result), (std::set<std::string>{"Q:\\d\\b.txt", "Q:\\d\\c.dat", "Q:\\d\\README",
+                                                  "Q:\\d\\sub\\s.txt", "Q:\\d\\sub\\deep\\t.txt",
+                                                  "Q:\\d\\sub\\u.dat"}));
   EXPECT_EQ(zip_.TotalBytes, 2 + 3 + 4 + 5 + 6 + 7);
 }
 
@@ -187,17 +188,17 @@ TEST_F(GatherTest, IsListedTable) {
     bool listed;
   };
   const Case cases[] = {
-      {{}, "C:\\d\\x.tmp", false},
-      {{"*.tmp"}, "C:\\d\\x.tmp", true},
-      {{"*.tmp"}, "C:\\d\\sub\\Y.TMP", true},
-      {{"*.tmp"}, "C:\\d\\x.txt", false},
-      {{"*.x", "*.txt"}, "C:\\d\\x.txt", true},
-      {{"a.txt"}, "C:\\D\\A.TXT", true},
-      {{"c:\\d\\keep\\*"}, "C:\\d\\keep\\a.txt", true},
-      {{"c:\\d\\keep\\*"}, "C:\\d\\keep\\sub\\b.txt", true},
-      {{"c:\\d\\keep\\*"}, "C:\\d\\keeper\\a.txt", false},
-      {{"keep\\*"}, "C:\\d\\keep\\a.txt", false},  // a line with "\" covers the whole path
-      {{"keep*"}, "C:\\d\\keep\\a.txt", false},    // one without it only the file name
+      {{}, "Q:\\d\\x.tmp", false},
+      {{"*.tmp"}, "Q:\\d\\x.tmp", true},
+      {{"*.tmp"}, "Q:\\d\\sub\\Y.TMP", true},
+      {{"*.tmp"}, "Q:\\d\\x.txt", false},
+      {{"*.x", "*.txt"}, "Q:\\d\\x.txt", true},
+      {{"a.txt"}, "Q:\\D\\A.TXT", true},
+      {{"q:\\d\\keep\\*"}, "Q:\\d\\keep\\a.txt", true},
+      {{"q:\\d\\keep\\*"}, "Q:\\d\\keep\\sub\\b.txt", true},
+      {{"q:\\d\\keep\\*"}, "Q:\\d\\keeper\\a.txt", false},
+      {{"keep\\*"}, "Q:\\d\\keep\\a.txt", false},  // a line with "\" covers the whole path
+      {{"keep*"}, "Q:\\d\\keep\\a.txt", false},    // one without it only the file name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -207,24 +208,29 @@ TEST_F(GatherTest, IsListedTable) {
 
 TEST_F(GatherTest, ArchiveBitRule) {
   MakeTree();
-  platform_.archive_bit_cleared = {"C:\\d\\a.txt", "C:\\d\\sub\\s.txt"};
+  platform_.archive_bit_cleared = {"Q:\\d\\a.txt", "Q:\\d\\sub\\s.txt"};
   zip_.SkipIfArchiveBitNotSet = true;
-  EXPECT_EQ(AsSet(Gather({"C:\\d\\a.txt", "C:\\d\\b.txt", ">C:\\d\\sub\\*.txt"})),
-            (std::set<std::string>{"C:\\d\\b.txt", "C:\\d\\sub\\deep\\t.txt"}));
+  EXPECT_EQ(AsSet(Gather({"Q:\\d\\a.txt", "Q:\\d\\b.txt", ">Q:\\d\\sub\\*.txt"})),
+            (std::set<std::string>{"Q:\\d\\b.txt", "Q:\\d\\sub\\deep\\t.txt"}));
   zip_.SkipIfArchiveBitNotSet = false;
-  EXPECT_EQ(Gather({"C:\\d\\a.txt"}), std::vector<std::string>{"C:\\d\\a.txt"});
+  EXPECT_EQ(Gather({"Q:\\d\\a.txt"}), std::vector<std::string>{"Q:\\d\\a.txt"});
 }
 
-// The archive is never gathered from a walk, also under another name for
-// the same file; a line that names it stays.
+// The archive is never gathered from a walk, whatever the case of its name,
+// nor (where the system tells the identity of files) under another name
+// for the same file; a line that names it stays.
 TEST_F(GatherTest, ArchiveItselfIsNotWalkedIn) {
   MakeTree();
   const std::string archive = File("d/out.zip", "PK\x05\x06 not really");
-  const std::set<std::string> without = {"C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\c.dat", "C:\\d\\README"};
-  for (const std::string& name : {archive, std::string("c:\\D\\OUT.ZIP"), dir_ / "d\\out.zip"}) {
+  const std::set<std::string> without = {"Q:\\d\\a.txt", "Q:\\d\\b.txt", "Q:\\d\\c.dat", "Q:\\d\\README"};
+  std::vector<std::string> names = {archive, "q:\\D\\OUT.ZIP"};
+#ifndef _WIN32
+  names.push_back(dir_ / "d\\out.zip");
+#endif
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     zip_.SetZipName(name);
-    EXPECT_EQ(AsSet(Gather({"C:\\d\\*"})), without);
+    EXPECT_EQ(AsSet(Gather({"Q:\\d\\*"})), without);
   }
   zip_.SetZipName(archive);
   EXPECT_EQ(Gather({archive}), std::vector<std::string>{archive});
@@ -235,14 +241,14 @@ TEST_F(GatherTest, EventsAndMessagePump) {
   zip_.ExcludeList = {"*.dat"};
   std::vector<std::string> recursing;
   zip_.OnRecursingFile = [&](TUnBrevka&, const std::string& name) { recursing.push_back(name); };
-  Gather({">C:\\d\\sub\\*"});
+  Gather({">Q:\\d\\sub\\*"});
   // Every result, folders and excluded files included.
-  EXPECT_EQ(AsSet(recursing), (std::set<std::string>{"C:\\d\\sub\\s.txt", "C:\\d\\sub\\u.dat",
-                                                     "C:\\d\\sub\\deep\\", "C:\\d\\sub\\deep\\t.txt"}));
+  EXPECT_EQ(AsSet(recursing), (std::set<std::string>{"Q:\\d\\sub\\s.txt", "Q:\\d\\sub\\u.dat",
+                                                     "Q:\\d\\sub\\deep\\", "Q:\\d\\sub\\deep\\t.txt"}));
   EXPECT_EQ(platform_.process_messages_calls, 2);  // once per file that passed the exclusion
 
   zip_.DoProcessMessages = false;
-  Gather({">C:\\d\\sub\\*"});
+  Gather({">Q:\\d\\sub\\*"});
   EXPECT_EQ(platform_.process_messages_calls, 2);
 }
 
@@ -309,14 +315,14 @@ TEST_F(GatherTest, WrittenNamesAreTheStoredNames) {
   const std::string a = File("data/sub/a.txt", "alpha");
   const std::string b = File("data/b.txt", "beta");
   zip_.SetZipName(Drive("out.zip"));
-  zip_.SetRootDir("C:\\data\\");
+  zip_.SetRootDir("Q:\\data\\");
   zip_.SetRelativePaths(true);
   zip_.FilesList = {a, b};
   ASSERT_EQ(zip_.Zip(), 2);
 
   TBrevka reader;
   reader.SetZipName(Drive("out.zip"));
-  reader.SetRootDir("C:\\data\\");
+  reader.SetRootDir("Q:\\data\\");
   reader.SetRelativePaths(true);
   reader.ReadZip();
   ASSERT_EQ(reader.Count(), 2);
@@ -340,43 +346,43 @@ TEST_F(GatherTest, FreshenOnAFreshObject) {
   {
     TBrevka first;
     first.SetZipName(Drive("out.zip"));
-    first.FilesList = {"C:\\d\\a.txt", "C:\\d\\README"};
+    first.FilesList = {"Q:\\d\\a.txt", "Q:\\d\\README"};
     ASSERT_EQ(first.Zip(), 2);
   }
   zip_.SetZipName(Drive("out.zip"));
   zip_.ZipAction = zaFreshen;
-  EXPECT_EQ(AsSet(Gather({"C:\\d\\b.txt", "C:\\d\\README", "C:\\d\\*.txt"})),
-            (std::set<std::string>{"C:\\d\\README", "C:\\d\\a.txt"}));
+  EXPECT_EQ(AsSet(Gather({"Q:\\d\\b.txt", "Q:\\d\\README", "Q:\\d\\*.txt"})),
+            (std::set<std::string>{"Q:\\d\\README", "Q:\\d\\a.txt"}));
   EXPECT_EQ(zip_.TotalBytes, 4 + 1);
   EXPECT_EQ(zip_.SortMode, ByNone);
   EXPECT_EQ(zip_.SortedView, zip_.Directory);
-  EXPECT_TRUE(zip_.ExistsInArchive("C:\\elsewhere\\A.TXT"));
-  EXPECT_FALSE(zip_.ExistsInArchive("C:\\d\\b.txt"));
+  EXPECT_TRUE(zip_.ExistsInArchive("Q:\\elsewhere\\A.TXT"));
+  EXPECT_FALSE(zip_.ExistsInArchive("Q:\\d\\b.txt"));
 
   // Without an archive nothing is freshened.
   TBrevka none;
   none.SetZipName(Drive("missing.zip"));
   none.ZipAction = zaFreshen;
-  none.FilesList = {"C:\\d\\a.txt"};
+  none.FilesList = {"Q:\\d\\a.txt"};
   none.GatherFiles();
   EXPECT_TRUE(none.FilesList.empty());
 }
 
 TEST_F(GatherTest, FreshenZipReplacesOnlyTheNewerFile) {
   MakeTree();
-  SetDosTime("C:\\d\\a.txt", kDos2020);
-  SetDosTime("C:\\d\\b.txt", kDos2020);
+  SetDosTime("Q:\\d\\a.txt", kDos2020);
+  SetDosTime("Q:\\d\\b.txt", kDos2020);
   {
     TBrevka first;
     first.SetZipName(Drive("out.zip"));
-    first.FilesList = {"C:\\d\\a.txt", "C:\\d\\b.txt"};
+    first.FilesList = {"Q:\\d\\a.txt", "Q:\\d\\b.txt"};
     ASSERT_EQ(first.Zip(), 2);
   }
   File("d/a.txt", "a, newer");
-  SetDosTime("C:\\d\\a.txt", kDos2021);
+  SetDosTime("Q:\\d\\a.txt", kDos2021);
   zip_.SetZipName(Drive("out.zip"));
   zip_.ZipAction = zaFreshen;
-  zip_.FilesList = {"C:\\d\\*.txt", "C:\\d\\c.dat"};
+  zip_.FilesList = {"Q:\\d\\*.txt", "Q:\\d\\c.dat"};
   EXPECT_EQ(zip_.Zip(), 1);
 
   TBrevka check;
