@@ -334,7 +334,8 @@ TEST_F(DirectoryReader, CacheReloadsOnlyWhenTheFileDateChanges) {
   Touch(path, testing::kFixtureDosTime);
   z->OpenArchive();
   EXPECT_EQ(z->Count(), 3) << "same date: the cache stands";
-  Touch(path, testing::kFixtureDosTime + 4);  // four seconds later
+  z->CloseArchive();  // Windows refuses to change a file the reader holds
+  Touch(path, testing::kFixtureDosTime + 4);  // eight seconds later
   z->OpenArchive();
   EXPECT_EQ(z->Count(), 4);
 }
