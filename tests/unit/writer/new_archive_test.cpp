@@ -317,7 +317,7 @@ TEST_F(NewArchive, SizesAreTheBytesReallyRead) {
     const std::string path = File(std::string(c.label) + ".txt", TextBytes(4000, 6));
     const std::string final_content = TextBytes(c.final_size, 7);
     zip_.OnStartZip = [&](TUnBrevka&, const std::string&, TZipHeaderInfo&, bool&) {
-      testing::WriteFile(path, final_content);
+      Overwrite(path, final_content);
     };
     zip_.SetZipName(Path(std::string(c.label) + ".zip"));
     zip_.FilesList = {path};
@@ -340,7 +340,7 @@ TEST_F(NewArchive, EncryptedFileChangedBetweenPassesRaises) {
     changed = true;
     std::string bytes = ReadFile(path);
     bytes[90000] = static_cast<char>(bytes[90000] ^ 0x55);
-    testing::WriteFile(path, bytes);
+    Overwrite(path, bytes);
   };
   zip_.FilesList = {path};
   EXPECT_THROW(zip_.Zip(), EReadError);

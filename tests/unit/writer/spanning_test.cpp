@@ -209,15 +209,16 @@ TEST_F(Span, PiecesGoOntoSuccessiveLabelledDisks) {
 }
 
 TEST_F(Span, OnlyDrivesAAndBGetLabels) {
-  platform_.ForceFolders(Path("c"));
-  platform_.MapDrive('C', Path("c"));
-  platform_.SetRemovable('C', true);
-  platform_.SetFreeSpace('C', 1 << 20);
-  zip_.SetZipName("C:\\set.zip");
+  // A letter no system here uses, so the mapping hides no real drive.
+  platform_.ForceFolders(Path("q"));
+  platform_.MapDrive('Q', Path("q"));
+  platform_.SetRemovable('Q', true);
+  platform_.SetFreeSpace('Q', 1 << 20);
+  zip_.SetZipName("Q:\\set.zip");
   zip_.FilesList = {File("a.txt", "alpha")};
   EXPECT_EQ(zip_.Zip(), 1);
-  EXPECT_TRUE(PathExists(Path("c\\set.zip")));
-  EXPECT_EQ(platform_.Label('C'), "");
+  EXPECT_TRUE(PathExists(Path("q\\set.zip")));
+  EXPECT_EQ(platform_.Label('Q'), "");
 }
 
 TEST_F(Span, CancelAtTheSecondDiskKeepsTheFirst) {

@@ -1,6 +1,7 @@
 #include "writer_fixture.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/file_stream.h"
 #include "platform/platform.h"
@@ -209,6 +210,17 @@ std::string BuildArchive(const std::vector<BuiltEntry>& entries, const std::stri
   Put32(&out, cd_offset);
   Put16(&out, static_cast<uint16_t>(comment.size()));
   return out + comment;
+}
+
+void WriterTest::Overwrite(const std::string& path, const std::string& bytes) {
+  std::string native = path;
+#ifndef _WIN32
+  for (char& c : native)
+    if (c == '\\') c = '/';
+#endif
+  std::ofstream out(native, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
 }
 
 void WriterTest::SetDosTime(const std::string& path, uint32_t dos_time) {

@@ -100,6 +100,9 @@ class WriterTest : public ::testing::Test {
     testing::WriteFile(path, bytes);
     return path;
   }
+  // Replaces a file's content while the engine may hold it open (the
+  // platform's own create mode would not share it).
+  void Overwrite(const std::string& path, const std::string& bytes);
   // Sets a file's last-write time (a packed DOS value).
   void SetDosTime(const std::string& path, uint32_t dos_time);
   // Every name in a folder of the temporary tree (not recursive).
