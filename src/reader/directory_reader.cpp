@@ -7,6 +7,7 @@
 // never adjusted: the central directory that follows the last local header
 // is then merged into the rebuilt entries where the offsets agree.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,16 +152,18 @@ void TUnBrevka::ReadDirectory(ByteStream& stream) {
 
   ArchiveDate = FileDateTime(zip_name_);
   if (Directory) FreeDirectory();
-  // A comment the host set before the load survives it; anything else of
-  // an earlier load does not.
-  if (!EndRecord.CommentsChanged) EndRecord.Clear();
+  // An archive comment the host set before the load survives it; nothing
+  // else of an earlier load does.
+  std::optional<std::string> host_comment;
+  if (EndRecord.CommentsChanged) host_comment = EndRecord.ZipComment() ? *EndRecord.ZipComment() : std::string();
+  EndRecord.Clear();
 
   bool found = EndRecord.Find(*s);
   if (found && (EndRecord.NumberOfThisDisk > kMaxDiskNumber || EndRecord.DiskWithCentralDirectory > kMaxDiskNumber ||
                 EndRecord.NumberOfThisDisk < EndRecord.DiskWithCentralDirectory ||
                 static_cast<int32_t>(EndRecord.CentralDirectoryOffset) < 0)) {
     found = false;
-    if (!EndRecord.CommentsChanged) EndRecord.Clear();
+    EndRecord.Clear();
   }
 
   // A multi-volume set may keep a copy of its directory beside the first
@@ -222,26 +225,24 @@ void TUnBrevka::ReadDirectory(ByteStream& stream) {
 
   ReadCentralDirectory(s, from_config);
 
-  if (EndRecord.NumberOfThisDisk > 0 && EndRecord.HasComment()) {
+  if (EndRecord.NumberOfThisDisk > 0 && EndRecord.HasComment() && !host_comment) {
     // Comments of a multi-volume set are loaded now, while the volume that
     // holds them is at hand. The held text is exactly the bytes read (up to
     // a first 0), and the length field follows it.
-    const bool changed = EndRecord.CommentsChanged;
-    if (from_config) {
-      EndRecord.SetZipComment(LoadCommentBytes(*s, EndRecord.ZipCommentPos, EndRecord.ZipCommentLength));
-    } else {
-      if (EndRecord.NumberOfThisDisk != CurrentDisk) {
-        s = NextDisk(EndRecord.NumberOfThisDisk + 1);
-        reading_ = s;
-      }
-      if (!EndRecord.ZipComment())
-        EndRecord.SetZipComment(LoadCommentBytes(*s, EndRecord.ZipCommentPos, EndRecord.ZipCommentLength));
+    if (!from_config && EndRecord.NumberOfThisDisk != CurrentDisk) {
+      s = NextDisk(EndRecord.NumberOfThisDisk + 1);
+      reading_ = s;
     }
-    EndRecord.CommentsChanged = from_config ? false : changed;
+    EndRecord.SetZipComment(LoadCommentBytes(*s, EndRecord.ZipCommentPos, EndRecord.ZipCommentLength));
+    EndRecord.CommentsChanged = false;
   }
   // CurrentDisk keeps naming the volume that is open: NextDisk set it on
   // every switch, and a configuration file stands beside the first volume.
   if (from_config) CurrentDisk = 0;
+  if (host_comment) {
+    EndRecord.SetZipComment(*host_comment);
+    EndRecord.CommentsChanged = true;
+  }
   ApplySortMode(SortMode);
 }
 

@@ -441,6 +441,18 @@ TEST_F(DirectoryReader, SettingCommentsMarksChangesOnlyWhenDifferent) {
   EXPECT_EQ(z->EndRecord.ZipCommentLength, 5);
 }
 
+TEST_F(DirectoryReader, ArchiveCommentSetBeforeTheLoadSurvivesIt) {
+  ZipFixture f = ThreeEntries();
+  f.comment = "theirs";
+  auto z = Engine(WriteArchive("c.zip", f));
+  z->SetZipCommentText("mine");
+  z->ReadZip();
+  EXPECT_EQ(z->Count(), 3);
+  EXPECT_EQ(z->GetZipComment(), "mine");
+  EXPECT_EQ(z->EndRecord.ZipCommentLength, 4);
+  EXPECT_TRUE(z->EndRecord.CommentsChanged);
+}
+
 TEST_F(DirectoryReader, ClearZipForgetsEverything) {
   auto z = Engine(WriteArchive("a.zip", ThreeEntries()));
   z->KeepZipOpen = true;
