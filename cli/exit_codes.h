@@ -1,7 +1,7 @@
 // The tool's exit status. A run that stops on an error ends with that
-// error's status; a run that went to the end ends with the most serious
-// per-file problem it met: a data error, then a wrong password, then any
-// other file left out.
+// error's status; a run that went to its end ends with the highest status
+// among the problems it met (a data error, a wrong password, a damaged
+// archive whose entries were recovered, a file left out), 0 when none.
 #ifndef TOVIK_CLI_EXIT_CODES_H_
 #define TOVIK_CLI_EXIT_CODES_H_
 

@@ -14,7 +14,8 @@ constexpr const char kExitStatus[] =
     "  6  the archive or an extracted file could not be written\n"
     "  7  stopped by Ctrl-C or a declined prompt\n"
     "A run that stops on an error ends with that error's status; otherwise\n"
-    "the most serious problem decides: 5, then 4, then 1.\n";
+    "the highest status among the problems met decides (a damaged archive\n"
+    "whose entries could still be read counts as 3).\n";
 
 constexpr const char kZipHelp[] =
     "usage: tovik zip [options] ARCHIVE FILE...      (alias: tovik a)\n"

@@ -67,7 +67,7 @@ int RunList(const ListOptions& options) {
     if (any_encrypted) console.Out("(* encrypted)");
 
     if (engine.Rebuilt)
-      console.Problem(shown_archive +
+      session.Report(Problem::kDamaged, shown_archive +
                       ": damaged archive (no usable central directory); the entries were found by scanning its "
                       "local headers");
     for (size_t p = 0; p < options.patterns.size(); ++p)

@@ -31,18 +31,7 @@ void Session::Report(Problem kind, const std::string& text) {
   if (kind > worst_) worst_ = kind;
 }
 
-int Session::ExitStatus() const {
-  if (problems_ == 0) return kExitOk;
-  switch (worst_) {
-    case Problem::kBadData:
-      return kExitBadData;
-    case Problem::kBadPassword:
-      return kExitBadPassword;
-    case Problem::kLeftOut:
-      break;
-  }
-  return kExitSomeFailed;
-}
+int Session::ExitStatus() const { return problems_ == 0 ? kExitOk : static_cast<int>(worst_); }
 
 std::optional<std::string> Session::Ask(const std::string& question) {
   console_.Ask(question);

@@ -16,8 +16,14 @@
 
 namespace tovik::cli {
 
-// The kinds of per-file problem, from the least serious.
-enum class Problem { kLeftOut, kBadPassword, kBadData };
+// The kinds of problem a run can meet and go on, from the least serious;
+// each is the exit status it leads to.
+enum class Problem : int {
+  kLeftOut = 1,      // a file or entry left out (missing, skipped, not matched)
+  kDamaged = 3,      // the archive was damaged and its entries were recovered
+  kBadPassword = 4,  // an entry's password was wrong or missing
+  kBadData = 5,      // an entry failed its CRC or could not be decoded
+};
 
 class Session {
  public:

@@ -171,7 +171,7 @@ int Extract(const Extraction& x) {
     Wipe(&password);
 
     if (engine.Rebuilt)
-      session.console().Problem(shown_archive +
+      session.Report(Problem::kDamaged, shown_archive +
                                 ": damaged archive (no usable central directory); the entries were found by scanning "
                                 "its local headers");
     for (const std::string& pattern : x.patterns) {
@@ -194,10 +194,7 @@ int Extract(const Extraction& x) {
       }
       session.console().Out(summary);
     }
-    int status = session.ExitStatus();
-    // A damaged container fails a test even when every entry was intact.
-    if (x.test && engine.Rebuilt && status < kExitBadArchive) status = kExitBadArchive;
-    return status;
+    return session.ExitStatus();
   } catch (const std::exception& error) {
     Wipe(&engine.Password);
     Wipe(&password);
