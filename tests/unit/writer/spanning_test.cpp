@@ -135,6 +135,20 @@ TEST_F(Blocks, ConfigurationFileCopiesTheDirectory) {
   EXPECT_EQ(config.substr(46, 5), "a.txt");
 }
 
+TEST_F(Blocks, AConfigurationFileThatCannotBeMadeIsOnlyReported) {
+  platform_.ForceFolders(Path("set.zfc"));  // a folder where the file would go
+  zip_.MultiZipInfo.FirstBlockSize = 300;
+  zip_.MultiZipInfo.BlockSize = 300;
+  zip_.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
+  zip_.FilesList = {File("a.txt", TextBytes(900, 9))};
+  EXPECT_EQ(zip_.Zip(), 1);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Unable to create Zip Configuration File to disk");
+  const ParsedArchive arc = ParseVolumes(BlockFiles());
+  ASSERT_EQ(arc.error, "");
+  EXPECT_EQ(StoredContent(arc.entries.at(0)), TextBytes(900, 9));
+}
+
 TEST_F(Blocks, NoConfigurationFileWhenOneBlockHoldsEverything) {
   zip_.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
   zip_.FilesList = {File("a.txt", "small")};
