@@ -16,6 +16,9 @@
 #include "format/byte_order.h"
 #include "platform/platform.h"
 #include "reader/extraction_rules.h"
+#if __has_include("decompress/inflate.h")
+#include "decompress/inflate.h"
+#endif
 #include "support/file_util.h"
 #include "support/messages.h"
 #include "support/path_names.h"
@@ -66,7 +69,20 @@ bool LineSelects(const std::string& line, const TZipHeaderInfo& entry) {
 
 }  // namespace
 
-bool IsSupportedMethod(uint16_t method) { return method == 0; }
+// The decoders of the methods other than stored, as far as they are built.
+#if __has_include("decompress/inflate.h")
+#define TOVIK_HAS_INFLATE 1
+#endif
+
+bool IsSupportedMethod(uint16_t method) {
+  switch (method) {
+    case 0: return true;
+#ifdef TOVIK_HAS_INFLATE
+    case 8: return true;
+#endif
+    default: return false;
+  }
+}
 
 int TUnBrevka::UnZip() {
   if (DestDir() == "?") return 0;
@@ -309,6 +325,9 @@ void TUnBrevka::ExtractEntry(int index) {
     try {
       switch (entry.CompressionMethod) {
         case 0: CopyStored(); break;
+#ifdef TOVIK_HAS_INFLATE
+        case 8: Inflate(*decompress_); break;
+#endif
         default:
           platform::Current().ShowMessageBox(MessageText(kMsgUnknownMethod), MessageText(kMsgZipError),
                                              platform::MessageButtons::kOk);
