@@ -122,7 +122,8 @@ void TBrevka::ProcessExistingEntries() {
         continue;
       }
       const std::string path = FilesList[static_cast<size_t>(line)];
-      if (ZipAction != zaReplace && DateTimeAt(i) >= FileDateTime(path)) {
+      // A folder line is dated by the folder itself, named without its final "\".
+      if (ZipAction != zaReplace && DateTimeAt(i) >= FileDateTime(ExcludeTrailingBackslash(path))) {
         // Not older than the file: kept.
         if (Dispose) dispose_list_.push_back(path);
         FilesList.erase(FilesList.begin() + line);

@@ -105,6 +105,9 @@ TEST_F(Update, KeptEntriesCarryEverythingTheyHad) {
   zero_comment.comment = std::string("\0abc", 4);  // a text that ends at once
   BuiltEntry streamed{"streamed.txt", "written with a descriptor"};
   streamed.descriptor = true;
+  BuiltEntry unsigned_descriptor{"bare.txt", "a descriptor without its signature"};
+  unsigned_descriptor.descriptor = true;
+  unsigned_descriptor.descriptor_signature = false;
   const std::string stub(100, 'S');
 
   struct Case {
@@ -112,7 +115,7 @@ TEST_F(Update, KeptEntriesCarryEverythingTheyHad) {
     size_t first_offset;
   } cases[] = {{true, 100}, {false, 0}};
   for (const Case& c : cases) {
-    OldArchive({plain, zero_comment, streamed}, stub, "archive note");
+    OldArchive({plain, zero_comment, streamed, unsigned_descriptor}, stub, "archive note");
     TBrevka zip;
     zip.TempPath = Path("tmp");
     zip.SetZipName(Path("arch.zip"));
@@ -120,7 +123,7 @@ TEST_F(Update, KeptEntriesCarryEverythingTheyHad) {
     EXPECT_EQ(zip.Zip(), 0);
     const std::string bytes = ReadFile(Path("arch.zip"));
     const ParsedArchive arc = Written();
-    ASSERT_EQ(arc.entries.size(), 3u);
+    ASSERT_EQ(arc.entries.size(), 4u);
     EXPECT_EQ(bytes.substr(0, 100) == stub, c.keep_leading);
     EXPECT_EQ(arc.entries[0].offset, c.first_offset);
     EXPECT_EQ(arc.comment, "archive note");
@@ -135,7 +138,10 @@ TEST_F(Update, KeptEntriesCarryEverythingTheyHad) {
     EXPECT_EQ(arc.entries[2].flags & 8, 8);
     EXPECT_EQ(U32(arc.entries[2].after_data, 0), 0x08074B50u);
     EXPECT_EQ(U32(arc.entries[2].after_data, 4), CrcOf(streamed.data));
-    EXPECT_EQ(arc.entries[2].offset + 30 + 12 + streamed.data.size() + 16, arc.cd_offset);
+    EXPECT_EQ(arc.entries[2].offset + 30 + 12 + streamed.data.size() + 16, arc.entries[3].offset);
+    EXPECT_EQ(StoredContent(arc.entries[3]), unsigned_descriptor.data);
+    EXPECT_EQ(U32(arc.entries[3].after_data, 0), CrcOf(unsigned_descriptor.data));
+    EXPECT_EQ(arc.entries[3].offset + 30 + 8 + unsigned_descriptor.data.size() + 12, arc.cd_offset);
   }
 }
 

@@ -176,7 +176,7 @@ std::string BuildArchive(const std::vector<BuiltEntry>& entries, const std::stri
     Put16(&out, static_cast<uint16_t>(e.local_extra.size()));
     out += e.name + e.local_extra + e.data;
     if (e.descriptor) {
-      Put32(&out, kDescriptorSig);
+      if (e.descriptor_signature) Put32(&out, kDescriptorSig);
       Put32(&out, crc);
       Put32(&out, size);
       Put32(&out, size);

@@ -84,7 +84,8 @@ struct BuiltEntry {
   uint32_t dos_time = 0x50210000;  // 2020-01-01 00:00
   uint16_t flags = 0;
   std::string local_extra, central_extra, comment;
-  bool descriptor = false;  // bit 3 with a signed data descriptor behind the data
+  bool descriptor = false;  // bit 3 with a data descriptor behind the data
+  bool descriptor_signature = true;
 };
 std::string BuildArchive(const std::vector<BuiltEntry>& entries, const std::string& leading = std::string(),
                          const std::string& comment = std::string());
