@@ -371,6 +371,60 @@ TEST_F(Extraction, CrcFailureOfEncryptedEntryOffersAnotherPassword) {
   EXPECT_EQ(z->Password, "right");
 }
 
+TEST_F(Extraction, OnDecryptTakesOverForCompressedEntriesOnly) {
+  const std::string text = "deflated and encrypted";
+  // A deflate stream of one final stored block: 1, LEN, NLEN, bytes.
+  std::string deflated = "\x01";
+  testing::Put16(deflated, static_cast<uint32_t>(text.size()));
+  testing::Put16(deflated, static_cast<uint32_t>(~text.size() & 0xFFFF));
+  deflated += text;
+  ZipFixture f;
+  FixtureEntry packed;
+  packed.name = "packed.txt";
+  packed.content = text;
+  packed.method = 8;
+  packed.data = deflated;
+  packed.password = "pw";
+  FixtureEntry stored = packed;
+  stored.name = "stored.txt";
+  stored.method = 0;
+  stored.data.reset();
+  f.Add(packed).Add(stored);
+  auto z = Engine(WriteArchive("dec.zip", f));
+  z->Password = "pw";
+  int calls = 0;
+  z->OnDecrypt = [&](TUnBrevka& sender, uint8_t* buffer, int length, const std::string& password) {
+    ++calls;
+    EXPECT_EQ(password, "pw");
+    sender.Keys.DecryptBuffer(buffer, static_cast<size_t>(length));
+  };
+  const bool inflates = IsSupportedMethod(8);
+  EXPECT_EQ(z->UnZip(), inflates ? 2 : 1);
+  EXPECT_EQ(calls, inflates ? 1 : 0) << "stored entries always use the built-in cipher";
+  EXPECT_EQ(ReadFile(Out("stored.txt")), text);
+  if (inflates) {
+    EXPECT_EQ(ReadFile(Out("packed.txt")), text);
+  }
+}
+
+TEST_F(Extraction, MessagesArePumpedOnlyWhenAsked) {
+  ZipFixture f;
+  f.Stored("a.bin", std::string(100000, 'a'));
+  const std::string path = WriteArchive("pump.zip", f);
+  for (bool pump : {false, true}) {
+    SCOPED_TRACE(pump ? "DoProcessMessages" : "no message pump");
+    os_.process_messages_calls = 0;
+    auto z = Engine(path);
+    z->DoProcessMessages = pump;
+    EXPECT_EQ(z->UnZip(), 1);
+    if (pump) {
+      EXPECT_GE(os_.process_messages_calls, 4) << "once per block of stored data";
+    } else {
+      EXPECT_EQ(os_.process_messages_calls, 0);
+    }
+  }
+}
+
 TEST_F(Extraction, UnknownMethodNeverCounts) {
   ZipFixture f;
   FixtureEntry odd;
@@ -565,9 +619,15 @@ TEST_F(Extraction, BlocksSetWithDataAcrossVolumes) {
   WriteFile(dir_ / "set.002", bytes.substr(cut1, cut2 - cut1));
   const std::string last = WriteArchive("set.003", bytes.substr(cut2));
   auto z = Engine(last);
+  z->SortMode = ByUnCompressedSize;  // big.bin first: the run still goes in archive order
+  std::vector<std::string> order;
+  z->OnEndUnZip = [&](TUnBrevka&, int, const std::string& name) { order.push_back(name); };
   EXPECT_EQ(z->UnZip(), 2);
+  EXPECT_EQ(order, (std::vector<std::string>{Out("a.txt"), Out("big.bin")}));
   EXPECT_EQ(ReadFile(Out("a.txt")), "first");
   EXPECT_EQ(ReadFile(Out("big.bin")), big);
+  EXPECT_EQ(z->SortMode, ByUnCompressedSize);
+  EXPECT_NE(z->SortedView, z->Directory) << "the host's order is back after the run";
 
   // Without block 2 the built-in handler cannot go on.
   platform::Current().RemoveFile(dir_ / "set.002");
