@@ -332,6 +332,8 @@ ZipOptions ParseZipOptions(const std::vector<std::string>& args) {
         options.dir_entries = true;
         break;
       case kOptComment:
+        // The end record holds the comment's length in 16 bits.
+        if (option.value.size() > 65535) throw UsageError("option '-z' takes at most 65535 bytes of comment");
         options.comment = option.value;
         break;
       case kOptTempPath:

@@ -13,6 +13,8 @@
 #include "session.h"
 #include "support/file_util.h"
 #include "support/messages.h"
+#include "support/zip_errors.h"
+#include "terminal.h"
 
 namespace tovik::cli {
 namespace {
@@ -141,6 +143,28 @@ int Extract(const Extraction& x) {
           break;
       }
     };
+    // Asked on the terminal, a wrong password may be typed again; Enter
+    // gives up and the entry is skipped (as every later one with it).
+    bool stop_asking = false;
+    if (x.password.ask) {
+      engine.OnBadPassword = [&](TUnBrevka&, int index, std::string& offered) {
+        if (stop_asking) return;
+        const TZipHeaderInfo* entry = EntryOrNull(engine, index);
+        session.console().ClearProgress();
+        std::string again;
+        SecretStatus status = ReadSecret(
+            (entry ? ShowEntry(*entry) : std::string("entry")) + ": wrong password; try another (Enter to skip): ",
+            &again);
+        if (status == SecretStatus::kInterrupted) throw EUserCanceled("interrupted");
+        if (status != SecretStatus::kOk || again.empty()) {
+          stop_asking = true;
+          Wipe(&again);
+          return;
+        }
+        offered = again;
+        Wipe(&again);
+      };
+    }
     engine.OnBadCRC = [&](TUnBrevka&, uint32_t computed, uint32_t stored, int index) {
       const TZipHeaderInfo* entry = EntryOrNull(engine, index);
       std::string shown = entry ? ShowEntry(*entry) : "entry " + std::to_string(index);
@@ -186,8 +210,12 @@ int Extract(const Extraction& x) {
       std::string summary = shown_archive + ": ";
       if (x.test) {
         int failed = selected - extracted;
-        summary += failed <= 0 ? (selected == 1 ? "1 entry OK" : std::to_string(selected) + " entries OK")
-                               : std::to_string(failed) + " of " + std::to_string(selected) + " entries failed";
+        if (selected == 0)
+          summary += "no entries to check";
+        else if (failed <= 0)
+          summary += selected == 1 ? "1 entry OK" : std::to_string(selected) + " entries OK";
+        else
+          summary += std::to_string(failed) + " of " + std::to_string(selected) + " entries failed";
       } else {
         summary += std::to_string(extracted) + (extracted == 1 ? " entry" : " entries") + " extracted";
         if (!x.destination.empty()) summary += " to " + session.ShowPath(destination);

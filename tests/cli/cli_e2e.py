@@ -502,14 +502,11 @@ class UnzipTest(ToolTest):
         self.assertEqual(len(found), 6, (found, r))
         self.assertTrue(all(not f.startswith("..") for f in found), found)
 
-    def test_read_only_destination_is_a_clear_failure(self):
-        if os.geteuid() == 0:
-            self.skipTest("root can write into read-only folders")
-        os.makedirs(self.path("ro"))
-        os.chmod(self.path("ro"), 0o500)
-        r = self.tovik("unzip", "-d", "ro/deeper", "t.zip")
+    def test_destination_that_cannot_be_made(self):
+        self.write("plainfile", "x")
+        r = self.tovik("unzip", "-d", "plainfile/deeper", "t.zip")
         self.assertEqual(r.code, 6, r)
-        self.assertIn("cannot be created", r.err)
+        self.assertIn("plainfile/deeper: the folder cannot be created", r.err)
 
 
 class PasswordTest(ToolTest):
@@ -565,6 +562,19 @@ class PasswordTest(ToolTest):
         r = self.tovik("test", "--password-file", "-", "e.zip", stdin=b"Open Sesame\n")
         self.assertOk(r)
         self.assertIn("2 entries OK", r.out)
+
+    def test_a_wrong_password_may_be_typed_again(self):
+        self.encrypted_archive()
+        run = self.on_terminal(["unzip", "-e", "-d", "again", "e.zip"],
+                               [("Password: ", b"guess\n"), ("try another (Enter to skip): ", b"Open Sesame\n")])
+        status, output = run.finish()
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.read("again/secret.txt"), self.read("secret.txt"))
+        run = self.on_terminal(["test", "-e", "e.zip"], [("Password: ", b"guess\n"), ("(Enter to skip): ", b"\n")])
+        status, output = run.finish()
+        self.assertEqual(status, 4, output)
+        self.assertIn("secret.txt: wrong password", output)
+        self.assertNotIn("guess", output)
 
     def test_no_terminal_to_ask_on(self):
         r = self.tovik("zip", "-e", "e.zip", "secret.txt")

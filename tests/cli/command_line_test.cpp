@@ -119,6 +119,7 @@ TEST(CliArguments, UsageErrors) {
       {"both password sources", Command::kTest, {"-e", "--password-file", "p", "a.zip"}, "not both"},
       {"root with junked paths", Command::kZip, {"-j", "--root", "r", "a.zip", "f"}, "do not go together"},
       {"empty no-compress list", Command::kZip, {"-n", ":", "a.zip", "f"}, "suffixes"},
+      {"comment too long", Command::kZip, {"-z", std::string(65536, 'c'), "a.zip", "f"}, "65535"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
