@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/brevka.h"
+#include "platform/file_stream.h"
 #include "reader/extraction_rules.h"
 #include "reader_fixture.h"
 #include "support/zip_errors.h"
@@ -535,6 +536,38 @@ TEST_F(Extraction, LocalHeaderBeyondTheEndIsPrematureEnd) {
   auto z = Engine(WriteArchive("short.zip", f));
   EXPECT_THROW(z->UnZip(), EFatalUnzipError);
   EXPECT_FALSE(PathExists(Out("a.txt")));
+}
+
+TEST_F(Extraction, EntryBeyondTwoGibibytesExtracts) {
+  // A sparse file: the central directory at the start, the entry's local
+  // header at 2 GiB + 16, the end record behind it. Offsets are unsigned.
+  ZipFixture f;
+  f.Stored("far.txt", "far away");
+  const uint32_t far_at = 0x80000010u;
+  f.entries[0].offset = far_at;
+  const testing::BuiltArchive built = f.Build();
+  const std::string local = built.bytes.substr(0, built.central_offset);
+  const std::string central = built.bytes.substr(built.central_offset, built.central_size);
+  std::string end;
+  testing::Put32(end, 0x06054B50);
+  testing::Put32(end, 0);
+  testing::Put16(end, 1);
+  testing::Put16(end, 1);
+  testing::Put32(end, built.central_size);
+  testing::Put32(end, 0);  // the central directory starts the file
+  testing::Put16(end, 0);
+  const std::string path = dir_ / "sparse.zip";
+  {
+    platform::FileStream out(path, platform::OpenMode::kCreate);
+    out.WriteBuffer(central.data(), static_cast<int64_t>(central.size()));
+    out.Seek(far_at, soBeginning);
+    out.WriteBuffer(local.data(), static_cast<int64_t>(local.size()));
+    out.WriteBuffer(end.data(), static_cast<int64_t>(end.size()));
+    out.Close();
+  }
+  auto z = Engine(path);
+  EXPECT_EQ(z->UnZip(), 1);
+  EXPECT_EQ(ReadFile(Out("far.txt")), "far away");
 }
 
 TEST_F(Extraction, StartEventMaySkipAndRename) {

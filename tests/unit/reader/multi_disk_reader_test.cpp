@@ -108,7 +108,7 @@ TEST_F(MultiDisk, SpannedDiskLabels) {
     } catch (const EUserCanceled&) {
     }
     EXPECT_EQ(opened, c.opens);
-    ASSERT_EQ(os_.messages.size(), c.prompts);
+    ASSERT_EQ(os_.messages.size(), c.prompts) << "every queued answer is used";
     EXPECT_EQ(os_.messages[0].text, "Please insert disk 2 of the multi-disk set.");
     EXPECT_EQ(os_.messages[0].caption, "");
     EXPECT_EQ(os_.messages[0].buttons, platform::MessageButtons::kOkCancel);
@@ -116,8 +116,6 @@ TEST_F(MultiDisk, SpannedDiskLabels) {
       EXPECT_EQ(z.ZipName(), "A:\\SET.ZIP");
       EXPECT_EQ(z.CurrentDisk, 1);
     }
-    // Whatever remains queued must not leak into the next case.
-    while (os_.messages.size() < c.answers.size()) os_.ShowMessageBox("", "", platform::MessageButtons::kOk);
   }
 }
 
