@@ -12,10 +12,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,6 +232,241 @@ void CheckRefusals(HMODULE dll, const std::string& work) {
   Check(::GetFileAttributesA(missing.c_str()) == INVALID_FILE_ATTRIBUTES, "no file appeared for a missing name");
 }
 
+// --- Files and archives, read the way a host would -------------------------
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  return ::CloseHandle(file) && ok;
+}
+
+// The whole file, or "<missing>".
+std::string ReadBytes(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool SetUnixTime(const std::string& path, int64_t unix_time) {
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const uint64_t ticks = static_cast<uint64_t>(unix_time + 11644473600) * 10000000u;  // 100 ns since 1601
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(ticks);
+  written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const bool ok = ::SetFileTime(file, nullptr, nullptr, &written) != 0;
+  return ::CloseHandle(file) && ok;
+}
+
+uint32_t U16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+}
+uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+struct Stored {
+  std::string name;
+  uint32_t flags = 0;
+  uint32_t dos_date = 0;  // high word of the packed DOS value
+  uint32_t dos_time = 0;
+};
+
+// The central directory of an archive: the end record (22 bytes, signature
+// 0x06054B50; entry count at +10, directory offset at +16), then 46-byte
+// central headers (signature 0x02014B50; flags +8, time +12, date +14, name
+// length +28, extra +30, comment +32, name at +46). Null when unreadable.
+bool ListArchive(const std::string& path, std::vector<Stored>* entries) {
+  entries->clear();
+  const std::string b = ReadBytes(path);
+  if (b.size() < 22 || b == "<missing>") return false;
+  size_t end = b.size() - 22;
+  while (U32(b, end) != 0x06054B50u) {
+    if (end == 0 || b.size() - end > 22 + 65535) return false;
+    --end;
+  }
+  const uint32_t count = U16(b, end + 10);
+  size_t at = U32(b, end + 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (at + 46 > b.size() || U32(b, at) != 0x02014B50u) return false;
+    Stored e;
+    e.flags = U16(b, at + 8);
+    e.dos_time = U16(b, at + 12);
+    e.dos_date = U16(b, at + 14);
+    const uint32_t name = U16(b, at + 28), extra = U16(b, at + 30), comment = U16(b, at + 32);
+    if (at + 46 + name > b.size()) return false;
+    e.name = b.substr(at + 46, name);
+    entries->push_back(e);
+    at += 46 + name + extra + comment;
+  }
+  return true;
+}
+
+std::string Names(const std::vector<Stored>& entries) {
+  std::vector<std::string> names;
+  for (const Stored& e : entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& n : names) joined += (joined.empty() ? "" : " ") + n;
+  return joined;
+}
+
+std::string Text(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"archive ", "entry ", "deflate ", "window ", "the ", "of ", "data\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    seed = seed * 1103515245u + 12345u;
+    text += kWords[(seed >> 16) % 7];
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+int alignment_turn = 0;
+
+// One call of a working export, checked for the convention; the stack
+// alignment changes from call to call.
+int CallOnce(FARPROC function, const std::vector<uint32_t>& args, const std::string& what) {
+  const uint32_t alignment = 4u * static_cast<uint32_t>(alignment_turn++ % 4);
+  const CallResult r = CallStdcall(reinterpret_cast<void*>(function), args, alignment);
+  Check(r.esp_delta == 0 && r.registers_kept, what + ": calling convention");
+  return static_cast<int>(r.eax & 0xFF);
+}
+
+int ZipTo(HMODULE dll, const std::string& files, const std::string& archive, uint8_t with_paths,
+          const std::string& root, const std::string& password) {
+  return CallOnce(::GetProcAddress(dll, "ZipTo"),
+                  {Arg(files.c_str()), Arg(archive.c_str()), BoolArg(with_paths), Arg(root.c_str()),
+                   Arg(password.c_str())},
+                  "ZipTo(" + files + ")");
+}
+
+int UnZipTo(HMODULE dll, const std::string& archive, const std::string& dest, uint8_t with_paths,
+            const std::string& password) {
+  return CallOnce(::GetProcAddress(dll, "UnZipTo"),
+                  {Arg(archive.c_str()), Arg(dest.c_str()), BoolArg(with_paths), Arg(password.c_str())},
+                  "UnZipTo(" + dest + ")");
+}
+
+// Archives made and unpacked through the exports: what goes in, under which
+// names, and what comes out.
+void CheckRoundTrips(HMODULE dll, const std::string& work) {
+  const std::string src = work + "\\src";
+  const std::string alpha = "alpha\r\n", text = Text(20000, 7), noise = Noise(5000, 3), old = "from 1975";
+  Check(::CreateDirectoryA(src.c_str(), nullptr) && ::CreateDirectoryA((src + "\\sub").c_str(), nullptr) &&
+            WriteBytes(src + "\\a.txt", alpha) && WriteBytes(src + "\\sub\\b.txt", text) &&
+            WriteBytes(src + "\\c.dat", noise) && WriteBytes(src + "\\old.txt", old) &&
+            SetUnixTime(src + "\\old.txt", 172065600),  // 1975-06-15
+        "source files");
+  // The stored form of a folder without its drive: "users/root/Temp/x/src/".
+  std::string full = src.substr(src.find('\\') + 1) + "\\";
+  for (char& c : full)
+    if (c == '\\') c = '/';
+  std::string slashed = src;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  const std::string archive = work + "\\made.zip";
+  ::SetCurrentDirectoryA(work.c_str());
+
+  struct ZipCase {
+    std::string what, files;
+    uint8_t with_paths;
+    std::string root, names;  // names sorted, space-separated
+  } const kZipCases[] = {
+      {"a relative list", "src\\a.txt|src\\c.dat", 0, "", "a.txt c.dat"},
+      {"a wildcard without paths", src + "\\*.txt", 0, "", "a.txt old.txt"},
+      {"a wildcard with paths below rootDir", src + "\\*.txt", 1, src, "a.txt old.txt sub/b.txt"},
+      {"forward slashes", slashed + "/*.txt", 1, slashed + "/", "a.txt old.txt sub/b.txt"},
+      {"withPaths 255 ignores rootDir", src + "\\*.txt", 255, src,
+       full + "a.txt " + full + "old.txt " + full + "sub/b.txt"},
+      {"a rootDir that does not exist", src + "\\*.txt", 1, work + "\\missing",
+       full + "a.txt " + full + "old.txt " + full + "sub/b.txt"},
+      {"empty pieces and missing files", src + "\\a.txt||" + work + "\\nothing.txt|" + src + "\\c.dat|", 0, "",
+       "a.txt c.dat"},
+      // "C:src\a.txt": relative to the current folder of drive C:, which is `work`.
+      {"a drive-relative list", src.substr(0, 2) + "src\\a.txt|" + src + "\\sub\\b.txt", 0, "", "a.txt b.txt"},
+  };
+  for (const ZipCase& c : kZipCases) {
+    Check(ZipTo(dll, c.files, archive, c.with_paths, c.root, "") == 1, "ZipTo of " + c.what + " answered true");
+    std::vector<Stored> entries;
+    Check(ListArchive(archive, &entries), "ZipTo of " + c.what + " wrote a readable archive");
+    Check(Names(entries) == c.names, "ZipTo of " + c.what + " stored \"" + Names(entries) + "\", want \"" + c.names + "\"");
+  }
+
+  // The archive from the last case is replaced, not updated.
+  Check(ZipTo(dll, src + "\\*.txt", archive, 1, src, "") == 1, "ZipTo for the extraction");
+  std::vector<Stored> entries;
+  ListArchive(archive, &entries);
+  for (const Stored& e : entries) {
+    if (e.name == "old.txt")
+      Check(e.dos_date == (1u << 5 | 1u) && e.dos_time == 0, "a file of 1975 is stored as 1980-01-01 00:00:00");
+  }
+
+  struct UnZipCase {
+    std::string what, dest;
+    uint8_t with_paths;
+    std::vector<std::pair<std::string, std::string>> files;  // path below dest, content
+  } const kUnZipCases[] = {
+      {"with paths", work + "\\out1", 1, {{"a.txt", alpha}, {"sub\\b.txt", text}, {"old.txt", old}}},
+      {"without paths", work + "\\out2", 0, {{"a.txt", alpha}, {"b.txt", text}, {"sub\\b.txt", "<missing>"}}},
+      {"junk in withPaths", work + "\\out3", 255, {{"sub\\b.txt", text}}},
+      {"into new folders, forward slashes", slashed.substr(0, slashed.size() - 4) + "/deep/x/y", 1,
+       {{"sub\\b.txt", text}}},
+  };
+  for (const UnZipCase& c : kUnZipCases) {
+    Check(UnZipTo(dll, archive, c.dest, c.with_paths, "") == 1, "UnZipTo " + c.what + " answered true");
+    std::string dest = c.dest;
+    for (char& ch : dest)
+      if (ch == '/') ch = '\\';
+    for (const auto& f : c.files)
+      Check(ReadBytes(dest + "\\" + f.first) == f.second, "UnZipTo " + c.what + ": " + f.first);
+  }
+  Check(UnZipTo(dll, archive, "", 1, "") == 0, "UnZipTo into \"\" answers false");
+  Check(!Exists(work + "\\a.txt") && !Exists(work + "\\sub"), "UnZipTo into \"\" wrote nothing");
+
+  // Encryption: the password as given (trailing space included) opens it,
+  // another does not, and a blank one means none.
+  const std::string sealed = work + "\\sealed.zip";
+  Check(ZipTo(dll, src + "\\c.dat|" + src + "\\a.txt", sealed, 0, "", "s3cret ") == 1, "ZipTo with a password");
+  ListArchive(sealed, &entries);
+  bool all_encrypted = entries.size() == 2;
+  for (const Stored& e : entries) all_encrypted = all_encrypted && (e.flags & 1) != 0;
+  Check(all_encrypted, "every entry is encrypted");
+  Check(UnZipTo(dll, sealed, work + "\\open", 0, "s3cret ") == 1 && ReadBytes(work + "\\open\\c.dat") == noise &&
+            ReadBytes(work + "\\open\\a.txt") == alpha,
+        "UnZipTo with the password");
+  Check(UnZipTo(dll, sealed, work + "\\shut", 0, "s3cret") == 0 && !Exists(work + "\\shut\\c.dat"),
+        "UnZipTo with another password answers false and leaves no file");
+  Check(ZipTo(dll, src + "\\a.txt", sealed, 0, "", "   ") == 1 && ListArchive(sealed, &entries) &&
+            entries.size() == 1 && (entries[0].flags & 1) == 0,
+        "a blank password means none");
+
+  // Nothing to add: the old archive is gone, an empty one is left.
+  Check(ZipTo(dll, work + "\\nothing.txt", archive, 0, "", "") == 0, "ZipTo of missing files only answers false");
+  Check(ListArchive(archive, &entries) && entries.empty(), "and leaves an archive with no entries");
+  ::SetCurrentDirectoryA("C:\\");
+}
+
 std::string MakeWorkFolder() {
   char temp[MAX_PATH];
   ::GetTempPathA(sizeof temp, temp);
@@ -279,6 +516,7 @@ int main(int argc, char** argv) {
   CheckExportTable(dll);
   CheckIdentification(dll);
   if (!work.empty()) CheckRefusals(dll, work);
+  if (!work.empty()) CheckRoundTrips(dll, work);
 
   if (!work.empty()) RemoveTree(work);
   Check(::FreeLibrary(dll) != 0, "FreeLibrary");
