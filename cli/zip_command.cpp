@@ -70,6 +70,7 @@ int RunZip(const ZipOptions& o) {
   const std::string& cwd = session.current_folder();
   std::string password;
   TBrevka engine;
+  std::string split_parts_from;  // the archive whose numbered parts this run writes
 
   std::string archive = AbsolutePath(ToEnginePath(o.archive), cwd);
   if (ExtractFileExt(archive).empty() && !FileExists(archive) && !FolderExists(archive)) archive += ".zip";
@@ -81,8 +82,15 @@ int RunZip(const ZipOptions& o) {
       throw ToolError(kExitBadArchive, shown_archive + ": no such archive to set the comment of");
     if (!existed && o.action == zaFreshen)
       throw ToolError(kExitBadArchive, shown_archive + ": no such archive (-f only freshens an existing one)");
-    if (o.split_size > 0 && existed)
-      throw ToolError(kExitUsage, shown_archive + ": exists; --split writes a new archive, so remove it first");
+    if (o.split_size > 0) {
+      // The parts are new files, so that a failed run can remove all it wrote.
+      if (existed)
+        throw ToolError(kExitUsage, shown_archive + ": exists; --split writes a new archive, so remove it first");
+      std::string first_part = ChangeFileExt(archive, "." + ThreeDigits(1));
+      if (FileExists(first_part))
+        throw ToolError(kExitUsage, session.ShowPath(first_part) + ": exists; remove the old parts first");
+      split_parts_from = archive;
+    }
 
     std::string root = cwd;
     if (!o.root.empty()) {
@@ -268,6 +276,12 @@ int RunZip(const ZipOptions& o) {
   } catch (const std::exception& error) {
     Wipe(&engine.Password);
     Wipe(&password);
+    if (!split_parts_from.empty()) {
+      // The engine removes the part it was writing; the earlier ones are no
+      // use without it.
+      for (int part = 1; part <= engine.CurrentDisk + 1; ++part)
+        platform::Current().RemoveFile(ChangeFileExt(split_parts_from, "." + ThreeDigits(part)));
+    }
     session.console().ClearProgress();
     const bool tool_error = dynamic_cast<const ToolError*>(&error) != nullptr;
     session.console().Problem(tool_error ? error.what() : shown_archive + ": " + error.what());

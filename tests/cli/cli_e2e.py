@@ -375,8 +375,9 @@ class ZipTest(ToolTest):
         r = self.tovik("unzip", "-d", "out", last)
         self.assertOk(r)
         self.assertEqual(self.read("out/big.bin"), data)
-        r = self.tovik("zip", "--split", "64k", "t.001", "small.txt")
-        self.assertEqual(r.code, 2, r)  # an existing archive is not split over
+        r = self.tovik("zip", "--split", "64k", "t.zip", "small.txt")
+        self.assertEqual(r.code, 2, r)  # old parts are not written over
+        self.assertIn("t.001: exists", r.err)
 
     def test_missing_files_are_named_and_fail_the_run(self):
         self.write("a.txt", "a")
@@ -730,13 +731,14 @@ class TerminalTest(ToolTest):
         status, output = run.finish()
         self.assertEqual((status, output), (0, ""))
 
-    def interrupt(self, args):
+    def interrupt(self, args, delay=0):
         """Presses Ctrl-C once the tool has started on a 1 GiB file (sparse,
         so it costs no disk), long before it could finish."""
         with open(self.path("huge"), "wb") as f:
             f.truncate(1 << 30)
         run = self.on_terminal(args)
         self.assertTrue(run.pump(until="%", seconds=60), run.output)
+        run.pump(seconds=delay)
         os.kill(run.process.pid, signal.SIGINT)
         return run.finish()
 
@@ -745,6 +747,13 @@ class TerminalTest(ToolTest):
         self.assertEqual(status, 7, output)
         self.assertIn("t.zip: interrupted", output)
         self.assertFalse(os.path.exists(self.path("t.zip")))
+
+    def test_ctrl_c_leaves_no_parts_of_a_split_archive(self):
+        # The first file fills several parts before the second is cut short.
+        self.write("first.bin", random_bytes(20000, 3))
+        status, output = self.interrupt(["zip", "--split", "4k", "t.zip", "first.bin", "huge"], delay=0.5)
+        self.assertEqual(status, 7, output)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("t.")], [])
 
     def test_ctrl_c_keeps_the_old_archive(self):
         self.write("a.txt", "a")
