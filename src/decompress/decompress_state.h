@@ -4,10 +4,14 @@
 // whose flush checks the size, writes, keeps the CRC-32 and reports
 // progress.
 //
-// Bits are taken least significant bit first. The three buffers are
-// allocated zeroed once per extraction run; the window is zeroed again at
-// the start of every entry, so nothing ever reads memory that was not
-// written, nor the bytes of an earlier entry.
+// Bits are taken least significant bit first: a byte read from the input is
+// placed above the bits already held, and taking n bits returns the low n.
+//
+// The three buffers are allocated zeroed once per extraction run; the first
+// kWindowBufferSize bytes of the window are zeroed again at the start of
+// every entry, so nothing ever reads memory that was not written, nor the
+// bytes of an earlier entry (a distance reaching before the start of an
+// entry gives zeros).
 //
 // The extraction driver owns one DecompressState per run and supplies a
 // DecompressHost for the services that belong to the component (volume
@@ -24,7 +28,17 @@ namespace tovik {
 
 constexpr uint32_t kInputBufferSize = 32768;   // allocated with one spare byte
 constexpr uint32_t kOutputBufferSize = 32768;  // allocated with one spare byte
+// The part of the window every method shares and that is zeroed per entry:
+// the 32 KiB sliding window of inflate and explode, unshrink's code tables,
+// unreduce's window and follower sets.
 constexpr uint32_t kWindowBufferSize = 32780;
+// Inflate and explode decode into a linear span behind the 32 KiB history:
+// window bytes 32768 on, four output blocks of 32768 bytes, plus room for
+// the longest match and word-wide copies to run over. Each block is written
+// out when it is full; a full span slides down to its last 32 KiB.
+constexpr uint32_t kWindowHistory = 32768;
+constexpr uint32_t kWindowSpanEnd = kWindowHistory + 4 * kOutputBufferSize;
+constexpr uint32_t kWindowAllocSize = kWindowSpanEnd + 1024;
 
 // Bit masks 2^n - 1 for n = 0 to 16, shared by every decompressor.
 extern const uint16_t kBitMask[17];
@@ -60,7 +74,7 @@ class DecompressState {
   // Buffers, allocated zeroed for the run.
   std::unique_ptr<uint8_t[]> input;   // kInputBufferSize + 1
   std::unique_ptr<uint8_t[]> output;  // kOutputBufferSize + 1
-  std::unique_ptr<uint8_t[]> window;  // kWindowBufferSize
+  std::unique_ptr<uint8_t[]> window;  // kWindowAllocSize
 
   // The entry being decompressed (set by StartEntry).
   ByteStream* archive = nullptr;  // current volume; replaced at a volume change
@@ -71,22 +85,23 @@ class DecompressState {
 
   // Per-entry counters. Sizes and counts are unsigned 64-bit: entries of
   // 2 GiB and more are ordinary.
-  uint64_t CompressedLeft = 0;    // bytes NextInputByte may still deliver
-  uint64_t UncompressedSize = 0;  // output length from the header
+  uint64_t CompressedLeft = 0;        // bytes NextInputByte may still deliver
+  uint64_t UncompressedSize = 0;      // output length from the header
   uint64_t HeaderCompressedLeft = 0;  // still to be read into the input buffer
-  uint32_t InputPos = 0;          // index of the next byte in `input`
-  uint32_t InputCount = 0;        // bytes left in `input`
-  uint32_t BitBuffer = 0;         // shared bit buffer of TakeBits
-  uint16_t BitCount = 0;
-  bool AtEndOfInput = false;      // the last top-up read no byte at all
-  uint16_t LastByte = 0;          // the byte most recently handed to EnsureBits
-  uint32_t OutputPos = 0;         // index of the next byte in `output`
-  uint32_t OutputCount = 0;       // bytes held in `output`
-  uint64_t BytesWritten = 0;      // bytes of this entry flushed so far
-  uint32_t Crc = 0xFFFFFFFF;      // running CRC-32 register
+  uint32_t InputPos = 0;              // index of the next byte in `input`
+  uint32_t InputCount = 0;            // bytes left in `input`
+  uint32_t BitBuffer = 0;             // shared bit buffer of TakeBits
+  uint16_t BitCount = 0;              // valid bits in BitBuffer (16-bit, wraps)
+  bool AtEndOfInput = false;          // the last top-up read no byte at all
+  uint16_t LastByte = 0;              // the byte most recently handed to a bit reader
+  uint32_t OutputPos = 0;             // index of the next byte in `output`
+  uint32_t OutputCount = 0;           // bytes held in `output`
+  uint64_t BytesWritten = 0;          // bytes of this entry flushed so far
+  uint32_t Crc = 0xFFFFFFFF;          // running CRC-32 register
 
   // Resets every per-entry field, zeroes the window and sets the sizes.
-  // `compressed_size` excludes the 12-byte encryption header.
+  // `compressed_size` excludes the 12-byte encryption header. The archive
+  // stream must stand at the entry's data.
   void StartEntry(ByteStream* archive_stream, ByteStream* output_stream, DecompressHost* entry_host,
                   uint16_t entry_flags, uint16_t entry_method, uint64_t compressed_size,
                   uint64_t uncompressed_size);
@@ -94,17 +109,39 @@ class DecompressState {
   bool Encrypted() const { return (flags & 1) != 0; }
 
   // Delivers the next compressed byte into *byte; false once CompressedLeft
-  // is used up. Raises EFatalUnzipError "Premature end of file reached" on a
-  // short read that cannot continue on another volume.
-  bool NextInputByte(uint8_t* byte);
+  // is used up (nothing more is read from the archive then). Raises
+  // EFatalUnzipError "Premature end of file reached" on a short read that
+  // cannot continue on another volume.
+  bool NextInputByte(uint8_t* byte) {
+    if (CompressedLeft == 0) return false;
+    --CompressedLeft;
+    if (InputCount == 0 && !Refill()) return false;
+    *byte = input[InputPos++];
+    --InputCount;
+    return true;
+  }
   // Fills BitBuffer until BitCount >= 25 or no byte comes; sets AtEndOfInput
   // only when not a single byte came.
   void TopUpBitBuffer();
-  // n = 1 to 16; past the end of input the remaining bits, then zeros.
-  uint32_t TakeBits(int n);
-  // Caller-held bit buffers (inflate, explode). Past the end of input the
-  // count still grows and LastByte is ORed in again.
-  void EnsureBits(int n, uint32_t& buffer, uint32_t& count);
+  // n = 1 to 16. Once the input is used up, the remaining bits and then
+  // zeros; BitCount wraps in 16 bits as it runs below zero.
+  uint32_t TakeBits(int n) {
+    if (BitCount < n) TopUpBitBuffer();
+    const uint32_t value = BitBuffer & kBitMask[n];
+    BitBuffer >>= n;
+    BitCount = static_cast<uint16_t>(BitCount - n);
+    return value;
+  }
+  // Caller-held bit buffers (explode). Past the end of input the count still
+  // grows by 8 and LastByte, the last byte delivered, is ORed in again.
+  void EnsureBits(int n, uint32_t& buffer, uint32_t& count) {
+    while (count < static_cast<uint32_t>(n)) {
+      uint8_t byte;
+      if (NextInputByte(&byte)) LastByte = byte;
+      buffer |= static_cast<uint32_t>(LastByte) << count;
+      count += 8;
+    }
+  }
   static void DropBits(int n, uint32_t& buffer, uint32_t& count) {
     buffer >>= n;
     count -= static_cast<uint32_t>(n);
@@ -115,13 +152,22 @@ class DecompressState {
     if (++OutputCount == kOutputBufferSize) FlushOutputBuffer();
   }
   // Copies window bytes 0 to n - 1 into the output buffer, flushing as it fills.
-  void WindowToOutput(uint32_t n);
+  void WindowToOutput(uint32_t n) { CopyToOutput(window.get(), n); }
+  // The same for any bytes: appended to the output buffer, flushed each time
+  // it holds kOutputBufferSize bytes. A whole block handed over while the
+  // buffer is empty is flushed straight from `data` (never modified).
+  void CopyToOutput(const uint8_t* data, uint32_t n);
   // Decrypts (stored entries), checks the size (EBiggerThanUncompressed),
-  // writes (ECantWriteUCF on a short write), updates Crc and reports.
+  // writes (ECantWriteUCF on a short write), updates Crc and reports. Does
+  // nothing when the buffer is empty.
   void FlushOutputBuffer();
 
  private:
-  void Refill();
+  // Reads the next block of at most kInputBufferSize bytes into `input`;
+  // false when no byte came.
+  bool Refill();
+  // Steps 3 to 7 of a flush, for m bytes at `data`.
+  void WriteBlock(const uint8_t* data, uint32_t m);
 };
 
 }  // namespace tovik

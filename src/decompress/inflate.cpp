@@ -1,0 +1,464 @@
+// Inflate decodes into a linear span of the window behind 32 KiB of history
+// (zeroed at the start of the entry, so a distance that reaches before the
+// entry's first byte copies zeros). Each 32768 bytes are written out as they
+// fill, and when the span is full its last 32 KiB slide down to become the
+// history: the output leaves in the same 32768-byte blocks as from a
+// circular window, and matches never wrap.
+//
+// Why it is fast:
+// - The hot loop reads the input a machine word at a time into a 64-bit bit
+//   buffer (32-bit on 32-bit systems) and decodes with two-level packed
+//   tables whose first level holds up to 11 bits.
+// - It runs while the input buffer holds a safe margin of bytes, so it never
+//   tests for the end of the input; near the end of each input block, and
+//   for the block headers, a careful path pulls one byte at a time through
+//   NextInputByte, which refills, crosses volumes and pads exactly as the
+//   shared bit reader does (past the end of the data, the last byte again).
+// - Match copies go eight bytes at a time when the distance allows, with
+//   the window's slack taking the overrun.
+// The careful path never asks for more bits than the bit reader of the
+// format would, so a refill (and a volume change) happens no earlier.
+#include "decompress/inflate.h"
+
+#include <cstring>
+
+#include "decompress/inflate_tables.h"
+#include "support/zip_errors.h"
+
+namespace tovik {
+namespace {
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using BitWord = uint64_t;
+#else
+using BitWord = uint32_t;
+#endif
+constexpr uint32_t kWordBits = sizeof(BitWord) * 8;
+
+// Input bytes the hot loop needs before an iteration: word-wide loads of
+// every refill it may do in one symbol.
+constexpr uint32_t kFastInputMargin = 32;
+constexpr uint32_t kBlock = kOutputBufferSize;
+static_assert(kWindowAllocSize >= kWindowSpanEnd + 258 + 258 + 16, "window slack for matches and overrun");
+
+// First-level widths the format's bit reader asks for before a lookup.
+constexpr uint32_t kFixedLitLenWidth = 7;
+constexpr uint32_t kFixedDistWidth = 5;
+constexpr uint32_t kDynamicLitLenWidth = 9;
+constexpr uint32_t kDynamicDistWidth = 6;
+
+// Block results.
+constexpr int kBlockOk = 0;
+constexpr int kBlockBadData = 1;
+constexpr int kBlockBadType = 2;
+
+// Order of the code-length code lengths (RFC 1951 3.2.7).
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+inline uint32_t Mask(uint32_t n) { return (1u << n) - 1; }
+
+inline BitWord LoadWord(const uint8_t* p) {
+  BitWord word;
+  std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = sizeof word == 8 ? static_cast<BitWord>(__builtin_bswap64(word)) : static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(word)));
+#endif
+  return word;
+}
+
+// Copies `len` bytes from `dist` bytes back, upward, so that an overlapping
+// copy repeats the recent bytes. May write up to 15 bytes beyond the end.
+inline void CopyMatch(uint8_t* dst, uint32_t dist, uint32_t len) {
+  const uint8_t* src = dst - dist;
+  uint8_t* const end = dst + len;
+  if (dist >= 16) {
+    do {
+      uint64_t a, b;
+      std::memcpy(&a, src, 8);
+      std::memcpy(&b, src + 8, 8);
+      std::memcpy(dst, &a, 8);
+      std::memcpy(dst + 8, &b, 8);
+      src += 16;
+      dst += 16;
+    } while (dst < end);
+  } else if (dist >= 8) {
+    do {
+      uint64_t chunk;
+      std::memcpy(&chunk, src, 8);
+      std::memcpy(dst, &chunk, 8);
+      src += 8;
+      dst += 8;
+    } while (dst < end);
+  } else if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    do {
+      *dst++ = *src++;
+    } while (dst < end);
+  }
+}
+
+class Inflater {
+ public:
+  explicit Inflater(DecompressState& state) : s_(state), window_(state.window.get()) {}
+  void Run();
+
+ private:
+  // Results of the hot loop and of one careful symbol.
+  enum class Step { kMore, kEndOfBlock, kInvalid };
+
+  int InflateBlock(bool* last);
+  int CopyStoredBlock();
+  int DecodeFixedBlock();
+  int DecodeDynamicBlock();
+  int DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
+  Step FastLoop(const PackedTable& tl, const PackedTable& td);
+  Step CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
+  uint32_t CarefulLookup(const PackedTable& table, uint32_t width);
+  void WriteFullBlock();
+
+  // The careful bit reader: whole bytes through NextInputByte; past the end
+  // of the data the last byte delivered is used again.
+  void PullByte() {
+    uint8_t byte;
+    if (s_.NextInputByte(&byte)) s_.LastByte = byte;
+    bitbuf_ |= static_cast<BitWord>(s_.LastByte & 0xFF) << bitcnt_;
+    bitcnt_ += 8;
+  }
+  void Ensure(uint32_t n) {
+    while (bitcnt_ < n) PullByte();
+  }
+  void Drop(uint32_t n) {
+    bitbuf_ >>= n;
+    bitcnt_ -= n;
+  }
+  uint32_t Take(uint32_t n) {
+    Ensure(n);
+    const uint32_t value = static_cast<uint32_t>(bitbuf_) & Mask(n);
+    Drop(n);
+    return value;
+  }
+
+  DecompressState& s_;
+  uint8_t* const window_;
+  uint32_t w_ = kWindowHistory;             // next output position in the window
+  uint32_t flush_at_ = kWindowHistory + kBlock;  // end of the block not yet written
+  // Bits above bitcnt_ are either zero or the low bits of the next input
+  // byte (a word-wide load ran ahead); ORing that byte in again keeps them.
+  BitWord bitbuf_ = 0;
+  uint32_t bitcnt_ = 0;
+  uint32_t litlen_entries_[kLitLenTableSize];
+  uint32_t dist_entries_[kDistTableSize];
+  uint32_t codelen_entries_[kCodeLenTableSize];
+};
+
+void Inflater::Run() {
+  bool last = false;
+  do {
+    int result;
+    try {
+      result = InflateBlock(&last);
+    } catch (const EUserCanceled&) {
+      throw;
+    } catch (...) {
+      return;
+    }
+    if (result != kBlockOk) return;
+  } while (!last);
+  s_.CopyToOutput(window_ + flush_at_ - kBlock, w_ - (flush_at_ - kBlock));
+  s_.FlushOutputBuffer();
+}
+
+int Inflater::InflateBlock(bool* last) {
+  *last = Take(1) != 0;
+  switch (Take(2)) {
+    case 0: return CopyStoredBlock();
+    case 1: return DecodeFixedBlock();
+    case 2: return DecodeDynamicBlock();
+    default: return kBlockBadType;
+  }
+}
+
+// Called once w_ has reached flush_at_.
+void Inflater::WriteFullBlock() {
+  s_.CopyToOutput(window_ + flush_at_ - kBlock, kBlock);
+  if (flush_at_ < kWindowSpanEnd) {
+    flush_at_ += kBlock;
+    return;
+  }
+  // Keep the last 32 KiB (and what was decoded past the span) as history.
+  constexpr uint32_t kShift = kWindowSpanEnd - kWindowHistory;
+  std::memmove(window_, window_ + kShift, w_ - kShift);
+  w_ -= kShift;
+  flush_at_ = kWindowHistory + kBlock;
+}
+
+// Stored block: up to the next byte boundary, LEN and NLEN (16 bits each,
+// NLEN the one's complement of LEN), then LEN bytes as they stand.
+int Inflater::CopyStoredBlock() {
+  Drop(bitcnt_ & 7);
+  const uint32_t len_field = Take(16);
+  const uint32_t nlen_field = Take(16);
+  if (nlen_field != (~len_field & 0xFFFF)) return kBlockBadData;
+  uint32_t left = len_field;
+  if (w_ >= flush_at_) WriteFullBlock();
+  // Bytes already in the bit buffer come first.
+  while (left > 0 && bitcnt_ >= 8) {
+    window_[w_++] = static_cast<uint8_t>(bitbuf_);
+    Drop(8);
+    --left;
+    if (w_ >= flush_at_) WriteFullBlock();
+  }
+  if (left == 0) return kBlockOk;
+  bitbuf_ = 0;  // the copy takes the bytes straight from the input buffer
+  while (left > 0) {
+    uint32_t chunk = flush_at_ - w_;
+    if (chunk > left) chunk = left;
+    if (chunk > s_.InputCount) chunk = s_.InputCount;
+    if (chunk == 0) {
+      // The input buffer is empty: one byte the careful way refills it.
+      uint8_t byte;
+      if (s_.NextInputByte(&byte)) s_.LastByte = byte;
+      window_[w_++] = static_cast<uint8_t>(s_.LastByte);
+      --left;
+    } else {
+      std::memcpy(window_ + w_, s_.input.get() + s_.InputPos, chunk);
+      s_.InputPos += chunk;
+      s_.InputCount -= chunk;
+      s_.CompressedLeft -= chunk;
+      w_ += chunk;
+      s_.LastByte = window_[w_ - 1];
+      left -= chunk;
+    }
+    if (w_ >= flush_at_) WriteFullBlock();
+  }
+  return kBlockOk;
+}
+
+int Inflater::DecodeFixedBlock() {
+  return DecodeLiteralsAndMatches(FixedLitLenTable(), FixedDistTable(), kFixedLitLenWidth, kFixedDistWidth) == 0
+             ? kBlockOk
+             : kBlockBadData;
+}
+
+// Dynamic block header: HLIT (5 bits) + 257 literal/length codes, HDIST
+// (5 bits) + 1 distance codes, HCLEN (4 bits) + 4 code-length code lengths
+// of 3 bits in kCodeLengthOrder, then the code lengths of both codes in one
+// run, coded with the code-length code (16: repeat the previous length 3-6
+// times, 17: 3-10 zeros, 18: 11-138 zeros).
+int Inflater::DecodeDynamicBlock() {
+  const uint32_t nlit = Take(5) + 257;
+  const uint32_t ndist = Take(5) + 1;
+  const uint32_t nclen = Take(4) + 4;
+  if (nlit > 286 || ndist > 30) return kBlockBadData;
+
+  uint8_t code_lengths[19] = {};
+  for (uint32_t i = 0; i < nclen; ++i) code_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(Take(3));
+  PackedTable clt{codelen_entries_, 0};
+  // All-zero lengths leave no code at all: bad data, like an incomplete set.
+  if (BuildPackedTable(TableKind::kCodeLen, code_lengths, 19, &clt) != CodeStatus::kComplete)
+    return kBlockBadData;
+
+  uint8_t lengths[286 + 30];
+  const uint32_t total = nlit + ndist;
+  uint32_t i = 0;
+  uint8_t previous = 0;
+  while (i < total) {
+    // One level (the code-length table is as wide as its longest code).
+    Ensure(clt.bits);
+    const uint32_t entry = clt.entries[static_cast<uint32_t>(bitbuf_) & Mask(clt.bits)];
+    Drop(EntryBits(entry));
+    const uint32_t symbol = EntryValue(entry);
+    if (symbol < 16) {
+      previous = static_cast<uint8_t>(symbol);
+      lengths[i++] = previous;
+      continue;
+    }
+    uint32_t repeat;
+    uint8_t value = 0;
+    if (symbol == 16) {
+      repeat = 3 + Take(2);
+      value = previous;
+    } else if (symbol == 17) {
+      repeat = 3 + Take(3);
+      previous = 0;
+    } else {
+      repeat = 11 + Take(7);
+      previous = 0;
+    }
+    if (repeat > total - i) return kBlockBadData;
+    std::memset(lengths + i, value, repeat);
+    i += repeat;
+  }
+
+  PackedTable tl{litlen_entries_, 0};
+  const CodeStatus lit_status = BuildPackedTable(TableKind::kLitLen, lengths, nlit, &tl);
+  if (lit_status != CodeStatus::kComplete && lit_status != CodeStatus::kEmpty) return kBlockBadData;
+  PackedTable td{dist_entries_, 0};
+  const CodeStatus dist_status = BuildPackedTable(TableKind::kDist, lengths + nlit, ndist, &td);
+  if (dist_status != CodeStatus::kComplete && dist_status != CodeStatus::kEmpty) return kBlockBadData;
+  return DecodeLiteralsAndMatches(tl, td, kDynamicLitLenWidth, kDynamicDistWidth) == 0 ? kBlockOk
+                                                                                        : kBlockBadData;
+}
+
+// 0 at the end of the block, 1 on an invalid code.
+int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable& td, uint32_t bl,
+                                       uint32_t bd) {
+  for (;;) {
+    Step step = Step::kMore;
+    if (s_.InputCount >= kFastInputMargin) step = FastLoop(tl, td);
+    if (step == Step::kMore) step = CarefulSymbol(tl, td, bl, bd);
+    if (step == Step::kEndOfBlock) return 0;
+    if (step == Step::kInvalid) return 1;
+  }
+}
+
+// Decodes while the input buffer holds kFastInputMargin bytes. Answers
+// kMore when the margin is used up.
+Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) {
+  const uint8_t* const in_start = s_.input.get() + s_.InputPos;
+  const uint8_t* const in_limit = in_start + (s_.InputCount - kFastInputMargin);
+  const uint8_t* in = in_start;
+  BitWord bitbuf = bitbuf_;
+  uint32_t bitcnt = bitcnt_;
+  uint8_t* const win = window_;
+  uint32_t w = w_;
+  const uint32_t* const lt = tl.entries;
+  const uint32_t lmask = Mask(tl.bits);
+  const uint32_t* const dt = td.entries;
+  const uint32_t dmask = Mask(td.bits);
+  Step step = Step::kMore;
+
+  // Tops the bit buffer up to at least kWordBits - 8 bits, taking whole
+  // bytes; the load may reach into the byte after them (see bitbuf_).
+  auto refill = [&]() {
+    bitbuf |= LoadWord(in) << bitcnt;
+    const uint32_t taken = (kWordBits - 1 - bitcnt) >> 3;
+    in += taken;
+    bitcnt += taken * 8;
+  };
+  auto consume = [&](uint32_t n) {
+    bitbuf >>= n;
+    bitcnt -= n;
+  };
+
+  while (in <= in_limit) {
+    if (w >= flush_at_) {
+      w_ = w;
+      WriteFullBlock();
+      w = w_;
+    }
+    refill();
+    uint32_t entry = lt[static_cast<uint32_t>(bitbuf) & lmask];
+    if (entry & kEntryLink) {
+      consume(EntryBits(entry));
+      entry = lt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryExtra(entry)))];
+    }
+    if (entry & kEntryLiteral) {
+      consume(EntryBits(entry));
+      win[w++] = static_cast<uint8_t>(EntryValue(entry));
+      // At least kWordBits - 8 - 15 bits are left: room for a second literal.
+      entry = lt[static_cast<uint32_t>(bitbuf) & lmask];
+      if ((entry & (kEntryLiteral | kEntryLink)) == kEntryLiteral && (kWordBits == 64 || EntryBits(entry) <= bitcnt)) {
+        consume(EntryBits(entry));
+        win[w++] = static_cast<uint8_t>(EntryValue(entry));
+      }
+      continue;
+    }
+    if (entry & (kEntryEndOfBlock | kEntryInvalid)) {
+      if (entry & kEntryInvalid) {
+        step = Step::kInvalid;
+      } else {
+        consume(EntryBits(entry));
+        step = Step::kEndOfBlock;
+      }
+      break;
+    }
+    // Length: the code, then its extra bits (at most 15 + 5 bits).
+    uint32_t code_bits = EntryBits(entry);
+    const uint32_t length = EntryValue(entry) + (static_cast<uint32_t>(bitbuf >> code_bits) & Mask(EntryExtra(entry)));
+    consume(code_bits + EntryExtra(entry));
+    if (kWordBits == 32) refill();
+    // Distance: the code, then its extra bits (at most 15 + 13 bits).
+    entry = dt[static_cast<uint32_t>(bitbuf) & dmask];
+    if (entry & kEntryLink) {
+      consume(EntryBits(entry));
+      entry = dt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryExtra(entry)))];
+    }
+    if (entry & kEntryInvalid) {
+      step = Step::kInvalid;
+      break;
+    }
+    code_bits = EntryBits(entry);
+    if (kWordBits == 32 && code_bits + EntryExtra(entry) > bitcnt) {
+      consume(code_bits);
+      code_bits = 0;
+      refill();
+    }
+    const uint32_t distance = EntryValue(entry) + (static_cast<uint32_t>(bitbuf >> code_bits) & Mask(EntryExtra(entry)));
+    consume(code_bits + EntryExtra(entry));
+    CopyMatch(win + w, distance, length);
+    w += length;
+  }
+
+  const uint32_t used = static_cast<uint32_t>(in - in_start);
+  s_.InputPos += used;
+  s_.InputCount -= used;
+  s_.CompressedLeft -= used;
+  if (used > 0) s_.LastByte = in[-1];
+  bitbuf_ = bitbuf;
+  bitcnt_ = bitcnt;
+  w_ = w;
+  return step;
+}
+
+// The entry of the next code, pulling bytes only until the code is known
+// (after the `width` bits the format's reader would ask for first). Sub-table
+// entries come back with the first level already dropped.
+uint32_t Inflater::CarefulLookup(const PackedTable& table, uint32_t width) {
+  Ensure(width);
+  for (;;) {
+    const uint32_t entry = table.entries[static_cast<uint32_t>(bitbuf_) & Mask(table.bits)];
+    const uint32_t first = EntryBits(entry);
+    if (entry & kEntryLink) {
+      const uint32_t sub =
+          table.entries[EntryValue(entry) + (static_cast<uint32_t>(bitbuf_ >> first) & Mask(EntryExtra(entry)))];
+      if (first + EntryBits(sub) <= bitcnt_) {
+        Drop(first);
+        return sub;
+      }
+    } else if (first <= bitcnt_) {
+      return entry;
+    }
+    PullByte();
+  }
+}
+
+Inflater::Step Inflater::CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd) {
+  if (w_ >= flush_at_) WriteFullBlock();
+  uint32_t entry = CarefulLookup(tl, bl);
+  if (entry & kEntryInvalid) return Step::kInvalid;
+  Drop(EntryBits(entry));
+  if (entry & kEntryLiteral) {
+    window_[w_++] = static_cast<uint8_t>(EntryValue(entry));
+    return Step::kMore;
+  }
+  if (entry & kEntryEndOfBlock) return Step::kEndOfBlock;
+  const uint32_t length = EntryValue(entry) + Take(EntryExtra(entry));
+  entry = CarefulLookup(td, bd);
+  if (entry & kEntryInvalid) return Step::kInvalid;
+  Drop(EntryBits(entry));
+  const uint32_t distance = EntryValue(entry) + Take(EntryExtra(entry));
+  CopyMatch(window_ + w_, distance, length);
+  w_ += length;
+  return Step::kMore;
+}
+
+}  // namespace
+
+void Inflate(DecompressState& state) {
+  Inflater inflater(state);
+  inflater.Run();
+}
+
+}  // namespace tovik
