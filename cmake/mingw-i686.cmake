@@ -1,5 +1,9 @@
 # Cross build for 32-bit Windows with Debian's mingw-w64. The -posix variant
 # is required: the -win32 one lacks std::mutex, which GoogleTest needs.
+find_program(TOVIK_MINGW_CXX i686-w64-mingw32-g++-posix)
+if(NOT TOVIK_MINGW_CXX)
+  message(FATAL_ERROR "i686-w64-mingw32-g++-posix not found: install g++-mingw-w64-i686 (scripts/install-deps)")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
