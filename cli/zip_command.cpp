@@ -57,9 +57,10 @@ std::string ExclusionPattern(const std::string& typed, const std::string& base) 
   return CleanPath(IncludeTrailingBackslash(base) + pattern);
 }
 
-std::string PartsNote(const std::string& archive, int parts) {
-  std::string first = ChangeFileExt(archive, "." + ThreeDigits(1));
-  std::string last = ChangeFileExt(archive, "." + ThreeDigits(parts));
+// `archive`: the engine path as typed; the parts are shown as it is.
+std::string PartsNote(const Session& session, const std::string& archive, int parts) {
+  std::string first = session.ShowPath(ChangeFileExt(archive, "." + ThreeDigits(1)));
+  std::string last = session.ShowPath(ChangeFileExt(archive, "." + ThreeDigits(parts)));
   return "written as " + std::to_string(parts) + " parts, " + first + " to " + last + "; open " + last;
 }
 
@@ -73,8 +74,12 @@ int RunZip(const ZipOptions& o) {
   std::string split_parts_from;  // the archive whose numbered parts this run writes
 
   std::string archive = AbsolutePath(ToEnginePath(o.archive), cwd);
-  if (ExtractFileExt(archive).empty() && !FileExists(archive) && !FolderExists(archive)) archive += ".zip";
-  const std::string shown_archive = session.ShowPath(archive);
+  std::string typed_archive = o.archive;
+  if (ExtractFileExt(archive).empty() && !FileExists(archive) && !FolderExists(archive)) {
+    archive += ".zip";
+    typed_archive += ".zip";
+  }
+  const std::string shown_archive = session.ShowPath(ToEnginePath(typed_archive));
   try {
     if (FolderExists(archive)) throw ToolError(kExitUsage, shown_archive + ": is a folder, not an archive");
     const bool existed = FileExists(archive);
@@ -269,7 +274,7 @@ int RunZip(const ZipOptions& o) {
                             (engine.Count() == 1 ? " entry" : " entries") + " in all";
       if (o.comment) summary += ", comment set";
       if (o.split_size > 0 && engine.CurrentDisk > 0)
-        summary += "; " + PartsNote(session.ShowPath(archive), engine.CurrentDisk + 1);
+        summary += "; " + PartsNote(session, ToEnginePath(typed_archive), engine.CurrentDisk + 1);
       session.console().Out(summary);
     }
     return session.ExitStatus();
