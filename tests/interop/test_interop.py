@@ -6,7 +6,9 @@ levels 0, 1, 6 and 9, from a tree with folders, empty files, incompressible
 data and files over 64 KiB and over 1 MiB. Each must pass `unzip -t`,
 `python3 -m zipfile -t` and `7z t`, and extract to the original bytes with
 unzip, 7z, bsdtar and Python's zipfile. Encrypted archives must open with the
-password in each tool and fail with a wrong one.
+password in each tool and fail with a wrong one. Archives made by Info-ZIP
+zip (extra fields, streamed entries with data descriptors) and by Python
+(comments) are updated by the engine and must keep what they carried.
 
 A tool that is not installed is reported and its checks are skipped; with
 TOVIK_REQUIRE_ALL=1 a missing tool fails the run instead.
@@ -39,6 +41,7 @@ def find_tool(*names):
 
 
 TOOLS = {
+    "zip": find_tool("zip"),
     "unzip": find_tool("unzip"),
     "7z": find_tool("7z", "7zz", "7za"),
     "bsdtar": find_tool("bsdtar"),
@@ -63,6 +66,14 @@ def run(args, expect_ok=True):
     if expect_ok and result.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s" % (" ".join(args), result.returncode, output))
     return result.returncode, output
+
+
+def run_in(folder, args):
+    result = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError("%s failed (%d):\n%s" % (" ".join(args), result.returncode,
+                                                        result.stdout.decode("utf-8", "replace")))
 
 
 def text_bytes(size, seed):
@@ -216,6 +227,59 @@ class Interop(unittest.TestCase):
                 for info in z.infolist():
                     self.assertEqual(info.flag_bits & 1, 0 if info.filename.endswith("/") else 1, info.filename)
             self.check_with_every_tool(archive, SMALL_TREE, PASSWORD)
+
+    def test_updates_archives_of_other_tools(self):
+        root = os.path.join(self.work, "others")
+        tree = {"a.txt": text_bytes(100000, 8), "b.txt": b"bee\n", "sub/": None,
+                "sub/c.bin": random_bytes(20000, 9)}
+        lay_out(root, tree)
+        made = {}
+        zip_exe = need("zip")
+        made["zip"] = os.path.join(self.work, "by-zip.zip")
+        run_in(root, [zip_exe, "-q", "-r", made["zip"], "a.txt", "b.txt", "sub"])
+        # Written to a pipe, zip streams: bit 3 and a data descriptor per entry.
+        made["zip-streamed"] = os.path.join(self.work, "by-zip-streamed.zip")
+        with open(made["zip-streamed"], "wb") as out:
+            subprocess.run("%s -q -fz- - a.txt b.txt sub/c.bin | cat" % zip_exe, shell=True, cwd=root,
+                           stdout=out, check=True)
+        made["python"] = os.path.join(self.work, "by-python.zip")
+        with zipfile.ZipFile(made["python"], "w", zipfile.ZIP_DEFLATED) as z:
+            z.comment = b"archive comment"
+            for name in ("a.txt", "b.txt", "sub/c.bin"):
+                # Only b.txt is older than its file, whatever the time zone.
+                info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0) if name == "b.txt" else (2030, 1, 1, 0, 0, 0))
+                info.comment = b"note on " + name.encode()
+                z.writestr(info, tree[name], zipfile.ZIP_DEFLATED)
+
+        for maker, archive in made.items():
+            with self.subTest(made_by=maker):
+                with zipfile.ZipFile(archive) as z:
+                    before = {i.filename: i for i in z.infolist()}
+                    comment = z.comment
+                # b.txt is newer than its entry and replaced; new.txt is added.
+                expected = {n: c for n, c in tree.items() if n in before}
+                changed = os.path.join(root, "b.txt")
+                with open(changed, "wb") as f:
+                    f.write(b"bee, replaced\n")
+                os.utime(changed, (NEW_TIME + 100, NEW_TIME + 100))
+                expected["b.txt"] = b"bee, replaced\n"
+                added = os.path.join(root, "new.txt")
+                with open(added, "wb") as f:
+                    f.write(text_bytes(70000, 10))
+                expected["new.txt"] = text_bytes(70000, 10)
+                self.assertEqual(write_archive(archive, 6, None, root, ["b.txt", "new.txt"]), 2)
+                with zipfile.ZipFile(archive) as z:
+                    after = {i.filename: i for i in z.infolist()}
+                    self.assertEqual(z.comment, comment)
+                self.assertEqual(list(after), list(before) + ["new.txt"])
+                for name, info in before.items():
+                    if name == "b.txt":
+                        continue
+                    self.assertEqual(after[name].extra, info.extra, name)
+                    self.assertEqual(after[name].comment, info.comment, name)
+                    self.assertEqual(after[name].flag_bits, info.flag_bits, name)
+                    self.assertEqual(after[name].CRC, info.CRC, name)
+                self.check_with_every_tool(archive, expected)
 
     def test_wrong_password_fails(self):
         root = os.path.join(self.work, "wrong")
