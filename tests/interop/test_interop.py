@@ -8,7 +8,9 @@ data and files over 64 KiB and over 1 MiB. Each must pass `unzip -t`,
 unzip, 7z, bsdtar and Python's zipfile. Encrypted archives must open with the
 password in each tool and fail with a wrong one. Archives made by Info-ZIP
 zip (extra fields, streamed entries with data descriptors) and by Python
-(comments) are updated by the engine and must keep what they carried.
+(comments) are updated by the engine and must keep what they carried. Sets
+of numbered blocks, named in the .z01 ... .zip scheme of split archives, must
+test and extract with 7-Zip and join with `zip -s 0`.
 
 A tool that is not installed is reported and its checks are skipped; with
 TOVIK_REQUIRE_ALL=1 a missing tool fails the run instead.
@@ -127,9 +129,10 @@ def lay_out(root, tree):
         os.utime(path, (OLD_TIME, OLD_TIME))
 
 
-def write_archive(archive, level, password, root, names):
+def write_archive(archive, level, password, root, names, block_size=0):
     paths = [os.path.join(root, n) for n in names]
-    _, output = run([HELPER, archive, str(level), password or "-", root + "/"] + paths)
+    blocks = ["--blocks", str(block_size)] if block_size else []
+    _, output = run([HELPER] + blocks + [archive, str(level), password or "-", root + "/"] + paths)
     return int(output.strip().splitlines()[-1])
 
 
@@ -280,6 +283,38 @@ class Interop(unittest.TestCase):
                     self.assertEqual(after[name].flag_bits, info.flag_bits, name)
                     self.assertEqual(after[name].CRC, info.CRC, name)
                 self.check_with_every_tool(archive, expected)
+
+    def test_block_sets_read_as_split_archives(self):
+        # Not 65536: `zip -s 0` joins sets of 64 KiB pieces of stored data
+        # wrongly, its own ones too.
+        for level, block_size in ((0, 70000), (6, 100000)):
+            with self.subTest(level=level, block_size=block_size):
+                root = os.path.join(self.work, "blocks%d" % level)
+                tree = dict(FULL_TREE)
+                lay_out(root, tree)
+                folder = os.path.join(self.work, "set%d" % level)
+                os.makedirs(folder)
+                self.assertEqual(write_archive(os.path.join(folder, "set.zip"), level, None, root, list(tree),
+                                               block_size), len(tree))
+                blocks = sorted(n for n in os.listdir(folder) if n.startswith("set.0"))
+                self.assertGreater(len(blocks), 3)
+                for name in blocks:
+                    self.assertLessEqual(os.path.getsize(os.path.join(folder, name)), block_size, name)
+                # set.001 ... set.N become set.z01 ... set.zip.
+                for i, name in enumerate(blocks, 1):
+                    target = "set.zip" if i == len(blocks) else "set.z%02d" % i
+                    os.rename(os.path.join(folder, name), os.path.join(folder, target))
+                last = os.path.join(folder, "set.zip")
+                seven = need("7z")
+                _, listing = run([seven, "t", last])
+                self.assertIn("Everything is Ok", listing)
+                self.assertIn("Volumes = %d" % len(blocks), listing)
+                out = tempfile.mkdtemp(dir=self.work)
+                run([seven, "x", "-y", "-o" + out, last])
+                self.assert_tree(out, tree)
+                joined = os.path.join(self.work, "joined%d.zip" % level)
+                run([need("zip"), "-q", "-s", "0", last, "--out", joined])
+                self.check_with_every_tool(joined, tree)
 
     def test_wrong_password_fails(self):
         root = os.path.join(self.work, "wrong")
