@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -498,18 +499,38 @@ void RemoveTree(const std::string& folder) {
   ::RemoveDirectoryA(folder.c_str());
 }
 
+// One call for a script that checks the archives with other tools:
+//   --zip <files> <archive> <withPaths> <rootDir> <password>
+//   --unzip <archive> <destDir> <withPaths> <password>
+// Prints the result byte; exits 0 when it is 1.
+int RunOne(HMODULE dll, int argc, char** argv) {
+  const std::string mode = argv[1];
+  int result = -1;
+  if (mode == "--zip" && argc == 7)
+    result = ZipTo(dll, argv[2], argv[3], static_cast<uint8_t>(std::atoi(argv[4])), argv[5], argv[6]);
+  else if (mode == "--unzip" && argc == 6)
+    result = UnZipTo(dll, argv[2], argv[3], static_cast<uint8_t>(std::atoi(argv[4])), argv[5]);
+  else
+    std::printf("usage: dll_host_test [Tovik.dll] | --zip files archive withPaths rootDir password"
+                " | --unzip archive destDir withPaths password\n");
+  std::printf("%s answered %d\n", mode.c_str(), result);
+  return result == 1 && failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // msvcrt text mode would end every line in CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
-  const char* path = argc > 1 ? argv[1] : "Tovik.dll";
+  const bool one_call = argc > 1 && argv[1][0] == '-';
+  const char* path = argc > 1 && !one_call ? argv[1] : "Tovik.dll";
   const HMODULE dll = ::LoadLibraryA(path);
   if (!dll) {
     std::printf("failed: LoadLibraryA(\"%s\"), error %lu\n0 passed, 1 failed\n", path,
                 static_cast<unsigned long>(::GetLastError()));
     return 1;
   }
+  if (one_call) return RunOne(dll, argc, argv);
   const std::string work = MakeWorkFolder();
   Check(!work.empty(), "a work folder in the temporary folder");
 
