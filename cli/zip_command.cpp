@@ -151,7 +151,11 @@ int RunZip(const ZipOptions& o) {
       std::string absolute = AbsolutePath(name, cwd);
       if (HasWildcardChars(absolute)) {
         if (!WildcardFindsAFile(absolute, o.recurse)) {
-          session.Report(Problem::kLeftOut, typed + ": no file matches");
+          // Every such name is a pattern to the engine, even one that exists.
+          bool exists = platform::Current().GetAttributes(absolute) != platform::kAttrInvalid;
+          session.Report(Problem::kLeftOut,
+                         typed + (exists ? ": cannot be added by this name: * ? < > | make it a pattern"
+                                         : ": no file matches"));
           continue;
         }
         // The mark fixes the recursion of this line whatever Recurse says.
@@ -196,6 +200,7 @@ int RunZip(const ZipOptions& o) {
       replacing = false;
     };
     engine.OnStartZip = [&](TUnBrevka&, const std::string&, TZipHeaderInfo&, bool&) { StopIfInterrupted(); };
+    engine.OnRecursingFile = [&](TUnBrevka&, const std::string&) { StopIfInterrupted(); };
     engine.OnUpdate = [&](TUnBrevka&, TUpdateAction action, int index) {
       if (action == uaReplacing) {
         replacing = true;

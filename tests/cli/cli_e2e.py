@@ -280,6 +280,10 @@ class ZipTest(ToolTest):
         r = self.tovik("zip", "-j", "j.zip", "d")
         self.assertEqual(r.code, 1, r)
         self.assertIn("d: is a folder; use -r", r.err)
+        self.write("odd<1>.txt", "x")
+        r = self.tovik("zip", "o.zip", "odd<1>.txt")
+        self.assertEqual(r.code, 1, r)
+        self.assertIn("odd<1>.txt: cannot be added by this name", r.err)
 
     def test_levels_and_no_compress(self):
         self.make_tree()
@@ -326,6 +330,12 @@ class ZipTest(ToolTest):
             self.assertEqual(sorted(z.namelist()), ["a.txt", "b.txt", "c.txt"])
             self.assertEqual(z.read("b.txt"), b"older b")
         self.assertEqual(os.listdir(self.temp), [])  # no temporary file left
+
+        os.mkdir(self.path("tp"))
+        self.write("c.txt", "newer c", mtime=time.time() + 100)
+        self.assertOk(self.tovik("zip", "--temp-path", "tp", "t.zip", "c.txt"))
+        self.assertEqual(os.listdir(self.path("tp")), [])
+        self.assertEqual(self.tovik("zip", "--temp-path", "nowhere", "t.zip", "c.txt").code, 2)
 
         r = self.tovik("zip", "-f", "none.zip", "a.txt")
         self.assertEqual(r.code, 3, r)
@@ -438,9 +448,22 @@ class UnzipTest(ToolTest):
         self.assertIn("nothing*: no entry matches", r.err)
         self.assertTrue(os.path.exists(self.path("o2/d/a.txt")))
 
-    def test_junk_folders(self):
-        self.assertOk(self.tovik("unzip", "-j", "-d", "flat", "t.zip"))
+    def test_junk_folders_and_verbose_lines(self):
+        r = self.tovik("unzip", "-j", "-v", "-d", "flat", "t.zip")
+        self.assertOk(r)
         self.assertEqual(sorted(os.listdir(self.path("flat"))), ["a.txt", "b.bin", "c.txt", "empty"])
+        self.assertIn("  extracted: flat/c.txt\n", r.out)
+        r = self.tovik("unzip", "-q", "-o", "-d", "flat", "t.zip")
+        self.assertEqual((r.code, r.out, r.err), (0, "", ""))
+
+    def test_an_empty_archive(self):
+        with zipfile.ZipFile(self.path("empty.zip"), "w"):
+            pass
+        r = self.tovik("list", "empty.zip")
+        self.assertOk(r)
+        self.assertIn("0 entries", r.out)
+        self.assertOk(self.tovik("test", "empty.zip"))
+        self.assertOk(self.tovik("unzip", "-d", "e", "empty.zip"))
 
     def test_overwrite_modes(self):
         # The archive's entries are dated now; existing files are older or newer.
