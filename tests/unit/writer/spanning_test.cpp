@@ -157,6 +157,20 @@ TEST_F(Blocks, NoConfigurationFileWhenOneBlockHoldsEverything) {
   EXPECT_FALSE(PathExists(Path("set.zfc")));
 }
 
+TEST_F(Blocks, ProgressCountsBothPasses) {
+  // Each byte is handled twice: into the temporary file (the first half of
+  // the file's progress), then onto the volumes in 16384-byte steps.
+  const std::string a = File("a.txt", TextBytes(40000, 10));
+  std::vector<int> file, total;
+  zip_.OnFilePercentDone = [&](TUnBrevka&, int p) { file.push_back(p); };
+  zip_.OnTotalPercentDone = [&](TUnBrevka&, int p) { total.push_back(p); };
+  zip_.FilesList = {a};
+  EXPECT_EQ(zip_.Zip(), 1);
+  EXPECT_EQ(file, (std::vector<int>{41, 50, 70, 91, 100}));
+  EXPECT_EQ(total, (std::vector<int>{41, 50, 70, 91, 100, 100}));
+  EXPECT_EQ(zip_.TotalBytes, 80000);
+}
+
 class Span : public WriterTest {
  protected:
   Span() {
