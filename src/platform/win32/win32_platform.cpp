@@ -26,9 +26,7 @@ constexpr DWORD kMaxChunk = 1u << 30;
 // ask the user ("There is no disk in the drive") before the call fails.
 class CriticalErrorsOff {
  public:
-  CriticalErrorsOff() : previous_(::SetErrorMode(SEM_FAILCRITICALERRORS)) {
-    ::SetErrorMode(previous_ | SEM_FAILCRITICALERRORS);
-  }
+  CriticalErrorsOff() : previous_(::GetErrorMode()) { ::SetErrorMode(previous_ | SEM_FAILCRITICALERRORS); }
   ~CriticalErrorsOff() { ::SetErrorMode(previous_); }
   CriticalErrorsOff(const CriticalErrorsOff&) = delete;
   CriticalErrorsOff& operator=(const CriticalErrorsOff&) = delete;

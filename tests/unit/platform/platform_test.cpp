@@ -188,6 +188,12 @@ TEST_F(PlatformTest, ErrorsAreReportedAsShortCounts) {
   reader.reset();
   writer.reset();
   EXPECT_EQ(Content(path), "0123456789");
+#ifndef _WIN32
+  // A device that is always full: nothing is taken, and that is what counts.
+  if (auto full = os.OpenFile("/dev/full", OpenMode::kWrite)) {
+    EXPECT_EQ(full->Write("abc", 3), 0);
+  }
+#endif
 }
 
 // Positions and sizes past 4 GiB, in a sparse file where the system keeps
