@@ -6,9 +6,12 @@
 // files follow, and the temporary file then replaces the old archive. The
 // old archive is renamed to a backup until the new one is verified in its
 // place, so a failure at any point leaves it as it was.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/brevka.h"
+#include "platform/file_stream.h"
 #include "platform/platform.h"
 #include "support/file_util.h"
 #include "support/messages.h"
@@ -31,6 +34,20 @@ int64_t FileSizeOf(const std::string& path) {
   platform::SearchRecord found;
   auto search = platform::Current().FindFirst(path, &found);
   return search ? static_cast<int64_t>(found.size) : -1;
+}
+
+// Whether two files hold the same bytes (read through the platform).
+bool SameBytes(const std::string& a, const std::string& b) {
+  platform::FileStream left(a, platform::OpenMode::kRead);
+  platform::FileStream right(b, platform::OpenMode::kRead);
+  if (left.Size() != right.Size()) return false;
+  std::vector<uint8_t> x(65536), y(65536);
+  for (;;) {
+    const int64_t n = left.Read(x.data(), static_cast<int64_t>(x.size()));
+    if (n <= 0) return right.Read(y.data(), 1) <= 0;
+    right.ReadBuffer(y.data(), n);
+    if (std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
+  }
 }
 
 }  // namespace
@@ -213,7 +230,9 @@ void TBrevka::ReplaceArchive(const std::string& final_name) {
                       OutputName + "\"");
   try {
     MoveOrCopyFile(OutputName, final_name);
-    if (expected < 0 || FileSizeOf(final_name) != expected)
+    // A rename moves the file itself; a copy is read back and compared.
+    const bool copied = os.GetAttributes(OutputName) != platform::kAttrInvalid;
+    if (expected < 0 || FileSizeOf(final_name) != expected || (copied && !SameBytes(OutputName, final_name)))
       throw EWriteError(std::string(MessageText(kMsgCouldNotCopy)) + OutputName + " -> " + final_name);
   } catch (...) {
     // A rename that went through is undone; a partial copy is dropped.

@@ -251,6 +251,18 @@ TEST_F(Update, FailuresLeaveTheOldArchiveAsItWas) {
   }
 }
 
+TEST_F(Update, ACopyIntoPlaceLeavesNothingBehind) {
+  OldArchive({{"a.txt", "old a"}});
+  platform_.fail_rename_match = "TVK";  // the temporary file must be copied
+  zip_.FilesList = {File("b.txt", TextBytes(5000, 3))};
+  EXPECT_EQ(zip_.Zip(), 1);
+  const ParsedArchive arc = Written();
+  ASSERT_EQ(arc.entries.size(), 2u);
+  EXPECT_EQ(StoredContent(arc.entries[1]), TextBytes(5000, 3));
+  EXPECT_TRUE(FilesIn("tmp").empty());
+  EXPECT_EQ(FilesIn("").size(), 3u);  // arch.zip, b.txt, tmp
+}
+
 TEST_F(Update, AFailedCopyIntoPlaceRestoresTheOldArchiveAndKeepsTheNewOne) {
   OldArchive({{"a.txt", "old a"}});
   // The temporary file cannot be renamed, so it is copied, and the copy
