@@ -145,6 +145,23 @@ TEST_F(Update, KeptEntriesCarryEverythingTheyHad) {
   }
 }
 
+TEST_F(Update, ASecondRunOnTheLoadedDirectoryFindsTheExtraFieldsAgain) {
+  // After a run the component holds the directory it wrote; the next run
+  // reads kept extra fields where that directory says they now are.
+  BuiltEntry entry{"a.txt", "alpha"};
+  entry.central_extra = std::string("\x99\x99\x04\x00", 4) + "CENT";
+  OldArchive({entry});
+  zip_.FilesList = {File("b.txt", "bee")};
+  ASSERT_EQ(zip_.Zip(), 1);
+  zip_.FilesList = {File("c.txt", "sea")};
+  ASSERT_EQ(zip_.Zip(), 1);
+  const ParsedArchive arc = Written();
+  ASSERT_EQ(arc.entries.size(), 3u);
+  EXPECT_EQ(arc.entries[0].extra, entry.central_extra);
+  EXPECT_EQ(arc.entries[1].extra, "");
+  EXPECT_EQ(StoredContent(arc.entries[2]), "sea");
+}
+
 TEST_F(Update, EncryptedStreamedEntryStillDecrypts) {
   // An encrypted bit-3 entry checks its password against the time, so the
   // flag and the descriptor must both survive the copy.
