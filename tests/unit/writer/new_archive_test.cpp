@@ -261,6 +261,36 @@ TEST_F(NewArchive, NoCompressListStoresMatchingNamesWhateverTheirCase) {
   EXPECT_LT(arc.entries[1].compressed, 20000u);
 }
 
+TEST_F(NewArchive, DeflatedEntriesCarryTheLevelHintAndTheTextGuess) {
+  const std::string text = File("notes.txt", TextBytes(30000, 11));
+  const std::string binary = File("data.bin", std::string(20000, '\0') + testing::RandomBytes(100, 12));
+  struct Case {
+    int level;
+    uint16_t hint;  // flag bits 1 and 2
+  } cases[] = {{1, 4}, {2, 4}, {6, 0}, {8, 2}, {9, 2}};
+  for (const Case& c : cases) {
+    const std::string name = "level" + std::to_string(c.level) + ".zip";
+    zip_.SetZipName(Path(name));
+    zip_.PackLevel = c.level;
+    zip_.FilesList = {text, binary};
+    ASSERT_EQ(zip_.Zip(), 2) << c.level;
+    const ParsedArchive arc = ParseArchive(ReadFile(Path(name)));
+    ASSERT_EQ(arc.error, "");
+    ASSERT_EQ(arc.entries.size(), 2u);
+    for (const ParsedEntry& e : arc.entries) {
+      EXPECT_EQ(e.method, 8) << c.level << e.name;
+      EXPECT_EQ(e.flags, c.hint) << c.level << e.name;
+      EXPECT_EQ(e.local_flags, c.hint) << c.level << e.name;
+      EXPECT_EQ(e.version_needed, 20) << c.level << e.name;
+    }
+    EXPECT_EQ(arc.entries[0].internal, 1) << c.level;  // text
+    EXPECT_EQ(arc.entries[1].internal, 0) << c.level;  // binary
+    EXPECT_EQ(arc.entries[0].uncompressed, 30000u);
+    EXPECT_EQ(arc.entries[0].crc, CrcOf(TextBytes(30000, 11)));
+    EXPECT_LT(arc.entries[0].compressed, 30000u);
+  }
+}
+
 TEST_F(NewArchive, PasswordEncryptsWithAFreshHeaderEachTime) {
   const std::string content = TextBytes(3000, 4);
   const std::string a = File("a.txt", content);
