@@ -24,7 +24,6 @@
 #include "support/zip_errors.h"
 #include "writer/stored_name.h"
 
-
 namespace tovik {
 namespace {
 
