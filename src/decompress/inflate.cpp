@@ -1,9 +1,6 @@
-// Inflate decodes into a linear span of the window behind 32 KiB of history
-// (zeroed at the start of the entry, so a distance that reaches before the
-// entry's first byte copies zeros). Each 32768 bytes are written out as they
-// fill, and when the span is full its last 32 KiB slide down to become the
-// history: the output leaves in the same 32768-byte blocks as from a
-// circular window, and matches never wrap.
+// Inflate decodes into the linear window (linear_window.h): the output
+// leaves in the same 32768-byte blocks as from a circular window, and
+// matches never wrap; a distance before the entry's start copies zeros.
 //
 // Why it is fast:
 // - The hot loop reads the input a machine word at a time into a 64-bit bit
@@ -23,6 +20,7 @@
 #include <cstring>
 
 #include "decompress/inflate_tables.h"
+#include "decompress/linear_window.h"
 #include "support/zip_errors.h"
 
 namespace tovik {
@@ -38,8 +36,6 @@ constexpr uint32_t kWordBits = sizeof(BitWord) * 8;
 // Input bytes the hot loop needs before an iteration: word-wide loads of
 // every refill it may do in one symbol.
 constexpr uint32_t kFastInputMargin = 32;
-constexpr uint32_t kBlock = kOutputBufferSize;
-static_assert(kWindowAllocSize >= kWindowSpanEnd + 258 + 258 + 16, "window slack for matches and overrun");
 
 // First-level widths the format's bit reader asks for before a lookup.
 constexpr uint32_t kFixedLitLenWidth = 7;
@@ -66,41 +62,9 @@ inline BitWord LoadWord(const uint8_t* p) {
   return word;
 }
 
-// Copies `len` bytes from `dist` bytes back, upward, so that an overlapping
-// copy repeats the recent bytes. May write up to 15 bytes beyond the end.
-inline void CopyMatch(uint8_t* dst, uint32_t dist, uint32_t len) {
-  const uint8_t* src = dst - dist;
-  uint8_t* const end = dst + len;
-  if (dist >= 16) {
-    do {
-      uint64_t a, b;
-      std::memcpy(&a, src, 8);
-      std::memcpy(&b, src + 8, 8);
-      std::memcpy(dst, &a, 8);
-      std::memcpy(dst + 8, &b, 8);
-      src += 16;
-      dst += 16;
-    } while (dst < end);
-  } else if (dist >= 8) {
-    do {
-      uint64_t chunk;
-      std::memcpy(&chunk, src, 8);
-      std::memcpy(dst, &chunk, 8);
-      src += 8;
-      dst += 8;
-    } while (dst < end);
-  } else if (dist == 1) {
-    std::memset(dst, *src, len);
-  } else {
-    do {
-      *dst++ = *src++;
-    } while (dst < end);
-  }
-}
-
 class Inflater {
  public:
-  explicit Inflater(DecompressState& state) : s_(state), window_(state.window.get()) {}
+  explicit Inflater(DecompressState& state) : s_(state), window_(state) {}
   void Run();
 
  private:
@@ -115,7 +79,6 @@ class Inflater {
   Step FastLoop(const PackedTable& tl, const PackedTable& td);
   Step CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
   uint32_t CarefulLookup(const PackedTable& table, uint32_t width);
-  void WriteFullBlock();
 
   // The careful bit reader: whole bytes through NextInputByte; past the end
   // of the data the last byte delivered is used again.
@@ -140,9 +103,7 @@ class Inflater {
   }
 
   DecompressState& s_;
-  uint8_t* const window_;
-  uint32_t w_ = kWindowHistory;             // next output position in the window
-  uint32_t flush_at_ = kWindowHistory + kBlock;  // end of the block not yet written
+  LinearWindow window_;
   // Bits above bitcnt_ are either zero or the low bits of the next input
   // byte (a word-wide load ran ahead); ORing that byte in again keeps them.
   BitWord bitbuf_ = 0;
@@ -165,7 +126,7 @@ void Inflater::Run() {
     }
     if (result != kBlockOk) return;
   } while (!last);
-  s_.CopyToOutput(window_ + flush_at_ - kBlock, w_ - (flush_at_ - kBlock));
+  window_.HandOverRest();
   s_.FlushOutputBuffer();
 }
 
@@ -179,20 +140,6 @@ int Inflater::InflateBlock(bool* last) {
   }
 }
 
-// Called once w_ has reached flush_at_.
-void Inflater::WriteFullBlock() {
-  s_.CopyToOutput(window_ + flush_at_ - kBlock, kBlock);
-  if (flush_at_ < kWindowSpanEnd) {
-    flush_at_ += kBlock;
-    return;
-  }
-  // Keep the last 32 KiB (and what was decoded past the span) as history.
-  constexpr uint32_t kShift = kWindowSpanEnd - kWindowHistory;
-  std::memmove(window_, window_ + kShift, w_ - kShift);
-  w_ -= kShift;
-  flush_at_ = kWindowHistory + kBlock;
-}
-
 // Stored block: up to the next byte boundary, LEN and NLEN (16 bits each,
 // NLEN the one's complement of LEN), then LEN bytes as they stand.
 int Inflater::CopyStoredBlock() {
@@ -201,36 +148,36 @@ int Inflater::CopyStoredBlock() {
   const uint32_t nlen_field = Take(16);
   if (nlen_field != (~len_field & 0xFFFF)) return kBlockBadData;
   uint32_t left = len_field;
-  if (w_ >= flush_at_) WriteFullBlock();
+  window_.HandOverIfFull();
   // Bytes already in the bit buffer come first.
   while (left > 0 && bitcnt_ >= 8) {
-    window_[w_++] = static_cast<uint8_t>(bitbuf_);
+    window_.data[window_.w++] = static_cast<uint8_t>(bitbuf_);
     Drop(8);
     --left;
-    if (w_ >= flush_at_) WriteFullBlock();
+    window_.HandOverIfFull();
   }
   if (left == 0) return kBlockOk;
   bitbuf_ = 0;  // the copy takes the bytes straight from the input buffer
   while (left > 0) {
-    uint32_t chunk = flush_at_ - w_;
+    uint32_t chunk = window_.flush_at - window_.w;
     if (chunk > left) chunk = left;
     if (chunk > s_.InputCount) chunk = s_.InputCount;
     if (chunk == 0) {
       // The input buffer is empty: one byte the careful way refills it.
       uint8_t byte;
       if (s_.NextInputByte(&byte)) s_.LastByte = byte;
-      window_[w_++] = static_cast<uint8_t>(s_.LastByte);
+      window_.data[window_.w++] = static_cast<uint8_t>(s_.LastByte);
       --left;
     } else {
-      std::memcpy(window_ + w_, s_.input.get() + s_.InputPos, chunk);
+      std::memcpy(window_.data + window_.w, s_.input.get() + s_.InputPos, chunk);
       s_.InputPos += chunk;
       s_.InputCount -= chunk;
       s_.CompressedLeft -= chunk;
-      w_ += chunk;
-      s_.LastByte = window_[w_ - 1];
+      window_.w += chunk;
+      s_.LastByte = window_.data[window_.w - 1];
       left -= chunk;
     }
-    if (w_ >= flush_at_) WriteFullBlock();
+    window_.HandOverIfFull();
   }
   return kBlockOk;
 }
@@ -321,8 +268,8 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   const uint8_t* in = in_start;
   BitWord bitbuf = bitbuf_;
   uint32_t bitcnt = bitcnt_;
-  uint8_t* const win = window_;
-  uint32_t w = w_;
+  uint8_t* const win = window_.data;
+  uint32_t w = window_.w;
   const uint32_t* const lt = tl.entries;
   const uint32_t lmask = Mask(tl.bits);
   const uint32_t* const dt = td.entries;
@@ -343,10 +290,10 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   };
 
   while (in <= in_limit) {
-    if (w >= flush_at_) {
-      w_ = w;
-      WriteFullBlock();
-      w = w_;
+    if (w >= window_.flush_at) {
+      window_.w = w;
+      window_.HandOverBlock();
+      w = window_.w;
     }
     refill();
     uint32_t entry = lt[static_cast<uint32_t>(bitbuf) & lmask];
@@ -408,7 +355,7 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   if (used > 0) s_.LastByte = in[-1];
   bitbuf_ = bitbuf;
   bitcnt_ = bitcnt;
-  w_ = w;
+  window_.w = w;
   return step;
 }
 
@@ -435,12 +382,12 @@ uint32_t Inflater::CarefulLookup(const PackedTable& table, uint32_t width) {
 }
 
 Inflater::Step Inflater::CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd) {
-  if (w_ >= flush_at_) WriteFullBlock();
+  window_.HandOverIfFull();
   uint32_t entry = CarefulLookup(tl, bl);
   if (entry & kEntryInvalid) return Step::kInvalid;
   Drop(EntryBits(entry));
   if (entry & kEntryLiteral) {
-    window_[w_++] = static_cast<uint8_t>(EntryValue(entry));
+    window_.data[window_.w++] = static_cast<uint8_t>(EntryValue(entry));
     return Step::kMore;
   }
   if (entry & kEntryEndOfBlock) return Step::kEndOfBlock;
@@ -449,8 +396,8 @@ Inflater::Step Inflater::CarefulSymbol(const PackedTable& tl, const PackedTable&
   if (entry & kEntryInvalid) return Step::kInvalid;
   Drop(EntryBits(entry));
   const uint32_t distance = EntryValue(entry) + Take(EntryExtra(entry));
-  CopyMatch(window_ + w_, distance, length);
-  w_ += length;
+  CopyMatch(window_.data + window_.w, distance, length);
+  window_.w += length;
   return Step::kMore;
 }
 
