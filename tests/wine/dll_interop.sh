@@ -75,12 +75,13 @@ check "the files match" diff -r "$work/src" "$work/out/infozip"
 check "UnZipTo of Info-ZIP's encrypted archive" host_call --unzip "$(win "$work/infozip-sealed.zip")" \
   "$(win "$work/out/sealed")" 0 "secret"
 check "the encrypted files match" sh -c "cmp '$work/src/text.txt' '$work/out/sealed/text.txt' && cmp '$work/src/noise.bin' '$work/out/sealed/noise.bin'"
-if command -v 7z >/dev/null 2>&1; then
-  (cd "$work/src" && 7z a -tzip -mx=9 "$work/7z.zip" . >/dev/null)
+seven=$(command -v 7z || command -v 7zz || true)   # Debian's 7zip package installs 7zz
+if [ -n "$seven" ]; then
+  (cd "$work/src" && "$seven" a -tzip -mx=9 "$work/7z.zip" . >/dev/null)
   check "UnZipTo of 7-Zip's archive" host_call --unzip "$(win "$work/7z.zip")" "$(win "$work/out/7z")" 1 ""
   check "the files match" diff -r "$work/src" "$work/out/7z"
 elif [ "${TOVIK_REQUIRE_ALL:-0}" = 1 ]; then
-  echo "failed: 7z is not installed"; failed=$((failed + 1))
+  echo "failed: 7-Zip (7z or 7zz) is not installed"; failed=$((failed + 1))
 fi
 
 echo "$passed passed, $failed failed"
