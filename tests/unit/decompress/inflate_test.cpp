@@ -306,7 +306,7 @@ TEST(InflateWindow, DistanceBeforeStartIsZeroWhateverCameBefore) {
   DecompressState state;
   const DecodeRun fresh = RunDecoder(kInflate, stream, expected.size(), 8, 0, &state);
   // An earlier entry fills the window with other bytes.
-  const std::string other = RandomBytes(70000, 3);
+  const std::string other = RandomBytes(300000, 3);  // long enough to slide into the history
   BitWriter stored;
   std::string earlier;
   for (size_t at = 0; at < other.size(); at += 65535)
