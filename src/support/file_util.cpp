@@ -21,7 +21,13 @@ bool HasWildcardChars(const std::string& text) {
 bool FileExists(const std::string& path) {
   platform::SearchRecord record;
   auto handle = Current().FindFirst(path, &record);
-  return handle && !(record.attributes & platform::kAttrDirectory);
+  if (!handle) return false;
+  // "dir\*.*" lists "." and ".." first on Windows: any match that is not a
+  // folder counts.
+  do {
+    if (!(record.attributes & platform::kAttrDirectory)) return true;
+  } while (handle->Next(&record));
+  return false;
 }
 
 DateTime FileDateTime(const std::string& path) {

@@ -16,7 +16,7 @@ inline int64_t Max64(int64_t a, int64_t b) { return a > b ? a : b; }
 // Any of * ? < > |.
 bool HasWildcardChars(const std::string& text);
 
-// A directory search for `path` finds a first match that is not a folder.
+// A directory search for `path` finds a match that is not a folder.
 bool FileExists(const std::string& path);
 
 // Last-write time as a date-time value: the DOS value (all ones for a

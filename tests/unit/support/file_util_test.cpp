@@ -36,6 +36,7 @@ TEST(FileExists, FindsFilesNotFolders) {
   ASSERT_TRUE(ForceFolders(dir / "sub\\deeper"));
   EXPECT_TRUE(FileExists(dir / "a.txt"));
   EXPECT_TRUE(FileExists(dir / "*.txt"));
+  EXPECT_TRUE(FileExists(dir / "*.*"));  // folders listed first do not hide the file
   EXPECT_FALSE(FileExists(dir / "sub"));
   EXPECT_FALSE(FileExists(dir / "b.txt"));
   EXPECT_TRUE(FolderExists(dir / "sub\\deeper"));
