@@ -15,10 +15,11 @@
 #include "engine/brevka.h"
 #include "format/byte_order.h"
 #include "platform/platform.h"
-#include "reader/extraction_rules.h"
-#if __has_include("decompress/inflate.h")
+#include "decompress/explode.h"
 #include "decompress/inflate.h"
-#endif
+#include "decompress/unreduce.h"
+#include "decompress/unshrink.h"
+#include "reader/extraction_rules.h"
 #include "support/file_util.h"
 #include "support/messages.h"
 #include "support/path_names.h"
@@ -69,19 +70,9 @@ bool LineSelects(const std::string& line, const TZipHeaderInfo& entry) {
 
 }  // namespace
 
-// The decoders of the methods other than stored, as far as they are built.
-#if __has_include("decompress/inflate.h")
-#define TOVIK_HAS_INFLATE 1
-#endif
-
 bool IsSupportedMethod(uint16_t method) {
-  switch (method) {
-    case 0: return true;
-#ifdef TOVIK_HAS_INFLATE
-    case 8: return true;
-#endif
-    default: return false;
-  }
+  // Stored, shrink, reduce with factors 1 to 4, implode, deflate.
+  return method <= 6 || method == 8;
 }
 
 int TUnBrevka::UnZip() {
@@ -325,9 +316,13 @@ void TUnBrevka::ExtractEntry(int index) {
     try {
       switch (entry.CompressionMethod) {
         case 0: CopyStored(); break;
-#ifdef TOVIK_HAS_INFLATE
+        case 1: Unshrink(*decompress_); break;
+        case 2:
+        case 3:
+        case 4:
+        case 5: Unreduce(*decompress_); break;
+        case 6: Explode(*decompress_); break;
         case 8: Inflate(*decompress_); break;
-#endif
         default:
           platform::Current().ShowMessageBox(MessageText(kMsgUnknownMethod), MessageText(kMsgZipError),
                                              platform::MessageButtons::kOk);

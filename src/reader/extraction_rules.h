@@ -24,8 +24,8 @@ std::string TargetFolderFor(const std::string& dest_dir, const std::string& root
 // device on Windows instead of a file.
 bool IsDeviceName(const std::string& file_name);
 
-// Stored (0) always; shrink (1), reduce (2 to 5), implode (6) and deflate (8)
-// when their decoders are part of the build.
+// The methods extraction decodes: stored (0), shrink (1), reduce (2 to 5),
+// implode (6) and deflate (8).
 bool IsSupportedMethod(uint16_t method);
 
 }  // namespace tovik

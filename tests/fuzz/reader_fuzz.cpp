@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kMaxEntrySize = 1 << 24;
+
 const fs::path& WorkFolder() {
   static const fs::path folder = [] {
     fs::path p = fs::temp_directory_path() / ("tovik-reader-fuzz-" + std::to_string(::getpid()));
@@ -84,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     z.DoAll = true;
     z.OverwriteMode = tovik::Always;
     z.ReplaceReadOnly = (options & 0x80) != 0;
+    // A decompression bomb guard, as fuzz targets of decoders keep: the
+    // sizes come from the input, and an entry that claims gigabytes would
+    // only measure the disk.
+    z.OnStartUnZip = [](tovik::TUnBrevka& sender, int index, std::string&, bool& skip) {
+      skip = sender.EntryAt(index).UncompressedSize > kMaxEntrySize;
+    };
     try {
       z.SetZipName(EnginePath(archive));
       z.SetDestDir(EnginePath(work / "out"));
