@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kMaxEntrySize = 1 << 24;
+constexpr uint32_t kMaxEntrySize = 1 << 22;
 
 const fs::path& WorkFolder() {
   static const fs::path folder = [] {
