@@ -112,21 +112,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Clean(work);
   return 0;
 }
-
-#ifdef TOVIK_FUZZ_REPLAY_MAIN
-// Without libFuzzer: runs the target over the files named on the command line.
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-  }
-  std::error_code ec;
-  fs::remove_all(WorkFolder(), ec);
-  return 0;
-}
-#endif
