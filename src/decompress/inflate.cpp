@@ -262,6 +262,13 @@ int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable&
 
 // Decodes while the input buffer holds kFastInputMargin bytes. Answers
 // kMore when the margin is used up.
+//
+// At the top of the loop the bit buffer holds at least kWordBits - 8 bits
+// and `entry` is already the first-level literal/length entry for them.
+// The next entry is looked up before a match is copied, so the lookup
+// overlaps the copy. Bit budget per step (64-bit buffer, 56 bits): up to
+// three first-level literals of at most 11 bits, or a length (15 + 5 bits)
+// and a distance (15 + 13 bits); a 32-bit buffer refills in between.
 Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) {
   const uint8_t* const in_start = s_.input.get() + s_.InputPos;
   const uint8_t* const in_limit = in_start + (s_.InputCount - kFastInputMargin);
@@ -274,10 +281,12 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   const uint32_t lmask = Mask(tl.bits);
   const uint32_t* const dt = td.entries;
   const uint32_t dmask = Mask(td.bits);
+  constexpr bool kWide = kWordBits == 64;
   Step step = Step::kMore;
 
   // Tops the bit buffer up to at least kWordBits - 8 bits, taking whole
-  // bytes; the load may reach into the byte after them (see bitbuf_).
+  // bytes; the load may reach into the byte after them (see bitbuf_). The
+  // bits already held do not change.
   auto refill = [&]() {
     bitbuf |= LoadWord(in) << bitcnt;
     const uint32_t taken = (kWordBits - 1 - bitcnt) >> 3;
@@ -288,29 +297,58 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
     bitbuf >>= n;
     bitcnt -= n;
   };
+  // A length or distance: the value plus the extra bits behind the code.
+  auto take_item = [&](uint32_t e) {
+    const uint32_t low = static_cast<uint32_t>(bitbuf) & Mask(EntryBits(e));
+    consume(EntryBits(e));
+    return EntryValue(e) + (low >> EntryCodeBits(e));
+  };
+  auto lookup = [&](const uint32_t* table, uint32_t mask) { return table[static_cast<uint32_t>(bitbuf) & mask]; };
 
+  refill();
+  uint32_t entry = lookup(lt, lmask);
   while (in <= in_limit) {
     if (w >= window_.flush_at) {
       window_.w = w;
       window_.HandOverBlock();
       w = window_.w;
     }
-    refill();
-    uint32_t entry = lt[static_cast<uint32_t>(bitbuf) & lmask];
-    if (entry & kEntryLink) {
-      consume(EntryBits(entry));
-      entry = lt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryExtra(entry)))];
-    }
     if (entry & kEntryLiteral) {
+      // First-level literals: up to three without a refill.
       consume(EntryBits(entry));
       win[w++] = static_cast<uint8_t>(EntryValue(entry));
-      // At least kWordBits - 8 - 15 bits are left: room for a second literal.
-      entry = lt[static_cast<uint32_t>(bitbuf) & lmask];
-      if ((entry & (kEntryLiteral | kEntryLink)) == kEntryLiteral && (kWordBits == 64 || EntryBits(entry) <= bitcnt)) {
+      entry = lookup(lt, lmask);
+      if (entry & kEntryLiteral) {
         consume(EntryBits(entry));
         win[w++] = static_cast<uint8_t>(EntryValue(entry));
+        if (kWide) {
+          entry = lookup(lt, lmask);
+          if (entry & kEntryLiteral) {
+            consume(EntryBits(entry));
+            win[w++] = static_cast<uint8_t>(EntryValue(entry));
+            refill();
+            entry = lookup(lt, lmask);
+            continue;
+          }
+        } else {
+          refill();
+          entry = lookup(lt, lmask);
+          continue;
+        }
       }
+      refill();  // `entry` stays right: its bits were already held
       continue;
+    }
+    if (entry & kEntryLink) {
+      consume(EntryBits(entry));
+      entry = lt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryCodeBits(entry)))];
+      if (entry & kEntryLiteral) {
+        consume(EntryBits(entry));
+        win[w++] = static_cast<uint8_t>(EntryValue(entry));
+        refill();
+        entry = lookup(lt, lmask);
+        continue;
+      }
     }
     if (entry & (kEntryEndOfBlock | kEntryInvalid)) {
       if (entry & kEntryInvalid) {
@@ -321,29 +359,30 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
       }
       break;
     }
-    // Length: the code, then its extra bits (at most 15 + 5 bits).
-    uint32_t code_bits = EntryBits(entry);
-    const uint32_t length = EntryValue(entry) + (static_cast<uint32_t>(bitbuf >> code_bits) & Mask(EntryExtra(entry)));
-    consume(code_bits + EntryExtra(entry));
-    if (kWordBits == 32) refill();
-    // Distance: the code, then its extra bits (at most 15 + 13 bits).
-    entry = dt[static_cast<uint32_t>(bitbuf) & dmask];
+    const uint32_t length = take_item(entry);
+    if (!kWide) refill();
+    entry = lookup(dt, dmask);
     if (entry & kEntryLink) {
       consume(EntryBits(entry));
-      entry = dt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryExtra(entry)))];
+      entry = dt[EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(EntryCodeBits(entry)))];
     }
     if (entry & kEntryInvalid) {
       step = Step::kInvalid;
       break;
     }
-    code_bits = EntryBits(entry);
-    if (kWordBits == 32 && code_bits + EntryExtra(entry) > bitcnt) {
-      consume(code_bits);
-      code_bits = 0;
+    uint32_t distance;
+    if (!kWide && EntryBits(entry) > bitcnt) {
+      // Code and extra bits do not fit what a 32-bit buffer holds.
+      consume(EntryCodeBits(entry));
       refill();
+      const uint32_t extra = EntryExtraBits(entry);
+      distance = EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & Mask(extra));
+      consume(extra);
+    } else {
+      distance = take_item(entry);
     }
-    const uint32_t distance = EntryValue(entry) + (static_cast<uint32_t>(bitbuf >> code_bits) & Mask(EntryExtra(entry)));
-    consume(code_bits + EntryExtra(entry));
+    refill();
+    entry = lookup(lt, lmask);
     CopyMatch(win + w, distance, length);
     w += length;
   }
@@ -366,15 +405,15 @@ uint32_t Inflater::CarefulLookup(const PackedTable& table, uint32_t width) {
   Ensure(width);
   for (;;) {
     const uint32_t entry = table.entries[static_cast<uint32_t>(bitbuf_) & Mask(table.bits)];
-    const uint32_t first = EntryBits(entry);
     if (entry & kEntryLink) {
+      const uint32_t first = EntryBits(entry);
       const uint32_t sub =
-          table.entries[EntryValue(entry) + (static_cast<uint32_t>(bitbuf_ >> first) & Mask(EntryExtra(entry)))];
-      if (first + EntryBits(sub) <= bitcnt_) {
+          table.entries[EntryValue(entry) + (static_cast<uint32_t>(bitbuf_ >> first) & Mask(EntryCodeBits(entry)))];
+      if (first + EntryCodeBits(sub) <= bitcnt_) {
         Drop(first);
         return sub;
       }
-    } else if (first <= bitcnt_) {
+    } else if (EntryCodeBits(entry) <= bitcnt_) {
       return entry;
     }
     PullByte();
@@ -385,17 +424,17 @@ Inflater::Step Inflater::CarefulSymbol(const PackedTable& tl, const PackedTable&
   window_.HandOverIfFull();
   uint32_t entry = CarefulLookup(tl, bl);
   if (entry & kEntryInvalid) return Step::kInvalid;
-  Drop(EntryBits(entry));
+  Drop(EntryCodeBits(entry));
   if (entry & kEntryLiteral) {
     window_.data[window_.w++] = static_cast<uint8_t>(EntryValue(entry));
     return Step::kMore;
   }
   if (entry & kEntryEndOfBlock) return Step::kEndOfBlock;
-  const uint32_t length = EntryValue(entry) + Take(EntryExtra(entry));
+  const uint32_t length = EntryValue(entry) + Take(EntryExtraBits(entry));
   entry = CarefulLookup(td, bd);
   if (entry & kEntryInvalid) return Step::kInvalid;
-  Drop(EntryBits(entry));
-  const uint32_t distance = EntryValue(entry) + Take(EntryExtra(entry));
+  Drop(EntryCodeBits(entry));
+  const uint32_t distance = EntryValue(entry) + Take(EntryExtraBits(entry));
   CopyMatch(window_.data + window_.w, distance, length);
   window_.w += length;
   return Step::kMore;

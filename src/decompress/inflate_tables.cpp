@@ -42,26 +42,34 @@ uint32_t Capacity(TableKind kind) {
   return kCodeLenTableSize;
 }
 
-// The entry of a symbol, without its bit count.
-uint32_t SymbolEntry(TableKind kind, uint16_t symbol, uint16_t lone_symbol) {
+// The entry of a symbol whose code takes `code_bits` at its level.
+uint32_t SymbolEntry(TableKind kind, uint16_t symbol, uint16_t lone_symbol, uint32_t code_bits) {
+  uint32_t flags_and_value = kEntryInvalid;
+  uint32_t extra = 0;
   switch (kind) {
     case TableKind::kLitLen:
-      if (symbol < 256) return kEntryLiteral | static_cast<uint32_t>(symbol) << 16;
-      if (symbol == 256) return kEntryEndOfBlock;
-      if (symbol <= 285)
-        return static_cast<uint32_t>(kLengthBase[symbol - 257]) << 16 |
-               static_cast<uint32_t>(kLengthExtra[symbol - 257]) << 8;
-      return kEntryInvalid;
+      if (symbol < 256) {
+        flags_and_value = kEntryLiteral | static_cast<uint32_t>(symbol) << 16;
+      } else if (symbol == 256) {
+        flags_and_value = kEntryEndOfBlock;
+      } else if (symbol <= 285) {
+        flags_and_value = static_cast<uint32_t>(kLengthBase[symbol - 257]) << 16;
+        extra = kLengthExtra[symbol - 257];
+      }
+      break;
     case TableKind::kDist:
-      if (symbol < 30)
-        return static_cast<uint32_t>(kDistBase[symbol]) << 16 | static_cast<uint32_t>(kDistExtra[symbol]) << 8;
-      return kEntryInvalid;
+      if (symbol < 30) {
+        flags_and_value = static_cast<uint32_t>(kDistBase[symbol]) << 16;
+        extra = kDistExtra[symbol];
+      }
+      break;
     case TableKind::kCodeLen:
       // The unused pattern of a lone code-length code reads as that code.
       if (symbol == kNoSymbol) symbol = lone_symbol;
-      return static_cast<uint32_t>(symbol) << 16;
+      flags_and_value = static_cast<uint32_t>(symbol) << 16;
+      break;
   }
-  return kEntryInvalid;
+  return flags_and_value | code_bits << 8 | (code_bits + extra);
 }
 
 PackedTable MakeFixed(TableKind kind) {
@@ -139,9 +147,9 @@ CodeStatus BuildPackedTable(TableKind kind, const uint8_t* lengths, uint32_t n, 
   uint32_t len = 1;
   for (uint32_t p = 0; p < total; ++p) {
     while (remaining[len] == 0) ++len;
-    const uint32_t entry = SymbolEntry(kind, sorted[p], lone_symbol);
     if (len <= bits) {
-      for (uint32_t j = codeword; j < first_size; j += 1u << len) entries[j] = entry | len;
+      const uint32_t entry = SymbolEntry(kind, sorted[p], lone_symbol, len);
+      for (uint32_t j = codeword; j < first_size; j += 1u << len) entries[j] = entry;
     } else {
       if ((codeword & (first_size - 1)) != prefix) {
         prefix = codeword & (first_size - 1);
@@ -156,8 +164,9 @@ CodeStatus BuildPackedTable(TableKind kind, const uint8_t* lengths, uint32_t n, 
         if (next_free > Capacity(kind)) return CodeStatus::kOversubscribed;
         entries[prefix] = kEntryLink | sub_start << 16 | sub_bits << 8 | bits;
       }
+      const uint32_t entry = SymbolEntry(kind, sorted[p], lone_symbol, len - bits);
       for (uint32_t j = codeword >> bits; j < (1u << sub_bits); j += 1u << (len - bits))
-        entries[sub_start + j] = entry | (len - bits);
+        entries[sub_start + j] = entry;
     }
     --remaining[len];
     // Next code of `len` bits, counting bit-reversed.

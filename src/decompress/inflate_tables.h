@@ -8,12 +8,14 @@
 //   Bit 14:    link to a sub-table
 //   Bit 13:    end of block
 //   Bit 12:    invalid code: a pattern that no code of the set uses
-//   Bit 11-8:  extra bits behind the code; for a link, the sub-table's
-//              index width
-//   Bit 7-0:   code bits this entry consumes (a link: the first-level width)
+//   Bit 11-8:  the code's own bits; for a link, the sub-table's index width
+//   Bit 7-0:   bits the whole item takes: the code and the extra bits behind
+//              it (a length or distance); for a link, the first-level width
 //
-// A sub-table entry is never a link. The first-level width is at most the
-// longest code length, so short codes need small tables.
+// So a length or distance is value + ((bits & mask(bit 7-0)) >> bit 11-8)
+// and one shift consumes it. A sub-table entry is never a link. The
+// first-level width is at most the longest code length, so short codes
+// need small tables.
 #ifndef TOVIK_DECOMPRESS_INFLATE_TABLES_H_
 #define TOVIK_DECOMPRESS_INFLATE_TABLES_H_
 
@@ -26,8 +28,11 @@ constexpr uint32_t kEntryLink = 0x4000;
 constexpr uint32_t kEntryEndOfBlock = 0x2000;
 constexpr uint32_t kEntryInvalid = 0x1000;
 
+// Bits of the code and its extra bits (a link: the first-level width).
 inline uint32_t EntryBits(uint32_t entry) { return entry & 0xFF; }
-inline uint32_t EntryExtra(uint32_t entry) { return (entry >> 8) & 0xF; }
+// Bits of the code alone (a link: the width of its sub-table).
+inline uint32_t EntryCodeBits(uint32_t entry) { return (entry >> 8) & 0xF; }
+inline uint32_t EntryExtraBits(uint32_t entry) { return EntryBits(entry) - EntryCodeBits(entry); }
 inline uint32_t EntryValue(uint32_t entry) { return entry >> 16; }
 
 // First-level widths and table sizes that hold every complete code of up to

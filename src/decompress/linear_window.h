@@ -19,7 +19,7 @@ namespace tovik {
 
 // Room a decoder may write past the block end in one step: the longest
 // match (explode: 321 bytes) and CopyMatch's overrun.
-constexpr uint32_t kWindowStepRoom = 321 + 15;
+constexpr uint32_t kWindowStepRoom = 321 + 31;
 static_assert(kWindowAllocSize >= kWindowSpanEnd + kWindowStepRoom, "window slack");
 
 struct LinearWindow {
@@ -44,19 +44,18 @@ struct LinearWindow {
 
 // Copies `len` bytes from `dist` bytes back (1 to 32768, all inside the
 // window thanks to the history), upward, so that an overlapping copy repeats
-// the recent bytes. May write up to 15 bytes beyond the end.
+// the recent bytes. Copies in chunks no longer than the distance, so every
+// byte read is already in place; may write up to 31 bytes beyond the end.
 inline void CopyMatch(uint8_t* dst, uint32_t dist, uint32_t len) {
   const uint8_t* src = dst - dist;
   uint8_t* const end = dst + len;
-  if (dist >= 16) {
+  if (dist >= 32) {
     do {
-      uint64_t a, b;
-      std::memcpy(&a, src, 8);
-      std::memcpy(&b, src + 8, 8);
-      std::memcpy(dst, &a, 8);
-      std::memcpy(dst + 8, &b, 8);
-      src += 16;
-      dst += 16;
+      uint8_t chunk[32];
+      std::memcpy(chunk, src, 32);
+      std::memcpy(dst, chunk, 32);
+      src += 32;
+      dst += 32;
     } while (dst < end);
   } else if (dist >= 8) {
     do {

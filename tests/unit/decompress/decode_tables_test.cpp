@@ -133,9 +133,9 @@ uint32_t PackedLookup(const PackedTable& t, uint32_t bits, uint32_t* used) {
   if (e & kEntryLink) {
     *used = EntryBits(e);
     bits >>= EntryBits(e);
-    e = t.entries[EntryValue(e) + (bits & ((1u << EntryExtra(e)) - 1))];
+    e = t.entries[EntryValue(e) + (bits & ((1u << EntryCodeBits(e)) - 1))];
   }
-  *used += EntryBits(e);
+  *used += EntryCodeBits(e);
   return e;
 }
 
