@@ -277,6 +277,8 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   uint32_t bitcnt = bitcnt_;
   uint8_t* const win = window_.data;
   uint32_t w = window_.w;
+  // A local copy: byte stores into the window could alias the member.
+  uint32_t flush_at = window_.flush_at;
   const uint32_t* const lt = tl.entries;
   const uint32_t lmask = Mask(tl.bits);
   const uint32_t* const dt = td.entries;
@@ -308,10 +310,11 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
   refill();
   uint32_t entry = lookup(lt, lmask);
   while (in <= in_limit) {
-    if (w >= window_.flush_at) {
+    if (w >= flush_at) {
       window_.w = w;
       window_.HandOverBlock();
       w = window_.w;
+      flush_at = window_.flush_at;
     }
     if (entry & kEntryLiteral) {
       // First-level literals: up to three without a refill.

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decompress/decompress_state.h"
 
 namespace tovik {
@@ -51,9 +55,16 @@ inline void CopyMatch(uint8_t* dst, uint32_t dist, uint32_t len) {
   uint8_t* const end = dst + len;
   if (dist >= 32) {
     do {
-      uint8_t chunk[32];
-      std::memcpy(chunk, src, 32);
-      std::memcpy(dst, chunk, 32);
+#if defined(__SSE2__)
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+#else
+      uint64_t a[4];
+      std::memcpy(a, src, 32);
+      std::memcpy(dst, a, 32);
+#endif
       src += 32;
       dst += 32;
     } while (dst < end);
