@@ -11,6 +11,7 @@
 //   for the block headers, a careful path pulls one byte at a time through
 //   NextInputByte, which refills, crosses volumes and pads exactly as the
 //   shared bit reader does (past the end of the data, the last byte again).
+//   Once the data is used up, the hot loop runs on a buffer of that byte.
 // - Match copies go eight bytes at a time when the distance allows, with
 //   the window's slack taking the overrun.
 // The careful path never asks for more bits than the bit reader of the
@@ -76,7 +77,8 @@ class Inflater {
   int DecodeFixedBlock();
   int DecodeDynamicBlock();
   int DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
-  Step FastLoop(const PackedTable& tl, const PackedTable& td);
+  Step FastLoop(const PackedTable& tl, const PackedTable& td, const uint8_t* in_start, uint32_t in_count,
+                bool padding);
   Step CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
   uint32_t CarefulLookup(const PackedTable& table, uint32_t width);
 
@@ -108,6 +110,9 @@ class Inflater {
   // byte (a word-wide load ran ahead); ORing that byte in again keeps them.
   BitWord bitbuf_ = 0;
   uint32_t bitcnt_ = 0;
+  // Past the end of the data: the last byte again, as the careful reader
+  // pads, for the hot loop to run on.
+  uint8_t padding_[256];
   uint32_t litlen_entries_[kLitLenTableSize];
   uint32_t dist_entries_[kDistTableSize];
   uint32_t codelen_entries_[kCodeLenTableSize];
@@ -253,15 +258,24 @@ int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable&
                                        uint32_t bd) {
   for (;;) {
     Step step = Step::kMore;
-    if (s_.InputCount >= kFastInputMargin) step = FastLoop(tl, td);
+    if (s_.InputCount >= kFastInputMargin) {
+      step = FastLoop(tl, td, s_.input.get() + s_.InputPos, s_.InputCount, false);
+    } else if (s_.CompressedLeft == 0) {
+      // The data is used up (a damaged entry): decoding goes on over the
+      // padding until an error or the size check ends it; let that run at
+      // full speed.
+      std::memset(padding_, s_.LastByte & 0xFF, sizeof padding_);
+      step = FastLoop(tl, td, padding_, sizeof padding_, true);
+    }
     if (step == Step::kMore) step = CarefulSymbol(tl, td, bl, bd);
     if (step == Step::kEndOfBlock) return 0;
     if (step == Step::kInvalid) return 1;
   }
 }
 
-// Decodes while the input buffer holds kFastInputMargin bytes. Answers
-// kMore when the margin is used up.
+// Decodes while `in_count` bytes from `in_start` (the input buffer, or the
+// padding) hold kFastInputMargin bytes. Answers kMore when the margin is
+// used up.
 //
 // At the top of the loop the bit buffer holds at least kWordBits - 8 bits
 // and `entry` is already the first-level literal/length entry for them.
@@ -269,9 +283,9 @@ int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable&
 // overlaps the copy. Bit budget per step (64-bit buffer, 56 bits): up to
 // three first-level literals of at most 11 bits, or a length (15 + 5 bits)
 // and a distance (15 + 13 bits); a 32-bit buffer refills in between.
-Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) {
-  const uint8_t* const in_start = s_.input.get() + s_.InputPos;
-  const uint8_t* const in_limit = in_start + (s_.InputCount - kFastInputMargin);
+Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td, const uint8_t* const in_start,
+                                  uint32_t in_count, bool padding) {
+  const uint8_t* const in_limit = in_start + (in_count - kFastInputMargin);
   const uint8_t* in = in_start;
   BitWord bitbuf = bitbuf_;
   uint32_t bitcnt = bitcnt_;
@@ -390,11 +404,13 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td) 
     w += length;
   }
 
-  const uint32_t used = static_cast<uint32_t>(in - in_start);
-  s_.InputPos += used;
-  s_.InputCount -= used;
-  s_.CompressedLeft -= used;
-  if (used > 0) s_.LastByte = in[-1];
+  if (!padding) {
+    const uint32_t used = static_cast<uint32_t>(in - in_start);
+    s_.InputPos += used;
+    s_.InputCount -= used;
+    s_.CompressedLeft -= used;
+    if (used > 0) s_.LastByte = in[-1];
+  }
   bitbuf_ = bitbuf;
   bitcnt_ = bitcnt;
   window_.w = w;

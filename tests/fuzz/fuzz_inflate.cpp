@@ -6,9 +6,9 @@
 #include "decompress/inflate.h"
 #include "fuzz_decoder.h"
 
-// Output allowed when zlib refuses the input: past the first full block.
-// (Decoding past the end of the data runs byte by byte on the careful path:
-// a small limit keeps the runs fast.)
+// Output allowed when zlib refuses the input: past the first full block,
+// small enough to keep the runs fast (decoding a damaged stream goes on over
+// the padding until an error or the size check).
 constexpr uint64_t kInvalidOutput = 48 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -383,6 +383,28 @@ TEST(InflateFailures, PaddingPastTheEndEnds) {
   }
 }
 
+TEST(InflateFailures, PaddingIsTheLastByteRepeated) {
+  // A stream cut short decodes exactly as if its last byte went on and on.
+  std::vector<std::string> cut;
+  BitWriter bw;
+  bw.Bits(0, 1).Bits(1, 2);
+  for (int i = 0; i < 3000; ++i) FixedLiteral(bw, 'a' + i % 26);
+  cut.push_back(bw.Finish());
+  cut.push_back(StoredBlock(TextBytes(1000, 9), false) + "\x55");
+  for (const std::string& stream : cut) {
+    for (size_t keep : {stream.size(), stream.size() - 1, stream.size() / 2}) {
+      SCOPED_TRACE(keep);
+      const std::string head = stream.substr(0, keep);
+      const std::string explicit_padding = head + std::string(300000, head.back());
+      const DecodeRun padded = RunDecoder(kInflate, head, 200000);
+      const DecodeRun given = RunDecoder(kInflate, explicit_padding, 200000);
+      EXPECT_EQ(padded.output, given.output);
+      EXPECT_EQ(padded.flushes.size(), given.flushes.size());
+      EXPECT_EQ(static_cast<bool>(padded.error), static_cast<bool>(given.error));
+    }
+  }
+}
+
 TEST(InflateInput, EncryptedInputIsDecryptedBlockByBlock) {
   const std::string data = TextBytes(100000, 5);
   std::string stream;
