@@ -3,7 +3,7 @@
 //
 // The compressor pulls its input through DeflateIo::ReadSource and pushes
 // every compressed byte through DeflateIo::WriteOutput; it allocates
-// nothing per call. Its large buffers (DeflateWorkAreas, about 300 KB) are
+// nothing per call. Its large buffers (DeflateWorkAreas, about 420 KB) are
 // allocated zeroed once per archive operation, and its constant tables
 // (DeflateTables) once per component.
 #ifndef TOVIK_DEFLATE_DEFLATE_H_

@@ -59,7 +59,7 @@ class DeflateContext {
   uint32_t HashInsert(uint32_t s) {
     InsertHash = ((InsertHash << kHashShift) ^ window_[s + 2]) & kHashMask;
     const uint32_t head = HashHeads[InsertHash];
-    ChainLinks[s & kWindowMask] = static_cast<uint16_t>(head);
+    ChainLinks[s] = static_cast<uint16_t>(head);
     HashHeads[InsertHash] = static_cast<uint16_t>(s);
     return head;
   }

@@ -121,8 +121,9 @@ void DeflateContext::InitMatcher() {
   }
 }
 
-// Moves the upper half of the window down over the lower one; positions
-// that were in the lower half drop out of the hash chains (they become 0).
+// Moves the upper half of the window, and of the chain links, down over
+// the lower one; positions that were in the lower half drop out of the
+// hash chains (they become 0). The upper links are stale until entered.
 void DeflateContext::SlideWindow() {
   std::memcpy(window_, window_ + kWindowHalf, kWindowHalf);
   MatchStart = (MatchStart - kWindowHalf) & 0xFFFF;
@@ -133,7 +134,7 @@ void DeflateContext::SlideWindow() {
     HashHeads[n] = static_cast<uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
   }
   for (uint32_t n = 0; n < kWindowHalf; ++n) {
-    const uint32_t v = ChainLinks[n];
+    const uint32_t v = ChainLinks[n + kWindowHalf];
     ChainLinks[n] = static_cast<uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
   }
 }
@@ -170,11 +171,13 @@ uint32_t DeflateContext::FindLongestMatch(uint32_t candidate) {
   uint32_t best = PrevLength;
   const uint32_t limit = StringStart > kMaxDistance ? StringStart - kMaxDistance : 0;
   if (PrevLength >= CutLength) chain >>= 2;
-  const uint8_t* const scan = window_ + StringStart;
+  const uint16_t* const links = ChainLinks;
+  const uint8_t* const window = window_;
+  const uint8_t* const scan = window + StringStart;
   const uint16_t scan_start = Load16(scan);
   uint16_t scan_end = Load16(scan + best - 1);
   do {
-    const uint8_t* const match = window_ + candidate;
+    const uint8_t* const match = window + candidate;
     // Cheap rejection first: the two bytes that would extend the best
     // match, then the first two.
     if (Load16(match + best - 1) == scan_end && Load16(match) == scan_start) {
@@ -186,7 +189,7 @@ uint32_t DeflateContext::FindLongestMatch(uint32_t candidate) {
         scan_end = Load16(scan + best - 1);
       }
     }
-    candidate = ChainLinks[candidate & kWindowMask];
+    candidate = links[candidate];
   } while (candidate > limit && --chain != 0);
   return best;
 }

@@ -11,7 +11,6 @@ namespace tovik::deflate {
 
 inline constexpr uint32_t kWindowHalf = 32768;
 inline constexpr uint32_t kWindowSize = 2 * kWindowHalf;
-inline constexpr uint32_t kWindowMask = kWindowHalf - 1;  // position -> chain link index
 inline constexpr uint32_t kHashSize = 32768;
 inline constexpr uint32_t kHashMask = kHashSize - 1;
 inline constexpr uint32_t kHashShift = 5;       // three shifts push a byte out of 15 bits
@@ -35,9 +34,13 @@ struct DeflateWorkAreas {
   uint8_t Window[kWindowSize + kWindowPadding];
   // Most recent position of each 3-byte hash, 0 for none.
   uint16_t HashHeads[kHashSize];
-  // Previous position with the same hash as position p, at p & 0x7FFF.
-  // Never cleared: an entry is always written before it is followed.
-  uint16_t ChainLinks[kWindowHalf];
+  // Previous position with the same hash as position p, at index p (0 for
+  // none). Indexed by the whole position rather than p & 0x7FFF, so the
+  // chain walk needs no mask; the links a search can reach (within 32,506
+  // bytes) are the same either way, since p + 32,768 is never entered while
+  // p is still in reach. Never cleared: an entry is always written before
+  // it is followed.
+  uint16_t ChainLinks[kWindowSize];
   // The current block's items: one byte each (literal, or match length - 3),
   // a 16-bit distance - 1 per match, and one flag bit per item (set for a
   // match), eight items to a byte.
