@@ -12,8 +12,9 @@
 //   NextInputByte, which refills, crosses volumes and pads exactly as the
 //   shared bit reader does (past the end of the data, the last byte again).
 //   Once the data is used up, the hot loop runs on a buffer of that byte.
-// - Match copies go eight bytes at a time when the distance allows, with
-//   the window's slack taking the overrun.
+// - Match copies go 32 or 8 bytes at a time when the distance allows, with
+//   the window's slack taking the overrun; the next table entry is looked
+//   up before the copy.
 // The careful path never asks for more bits than the bit reader of the
 // format would, so a refill (and a volume change) happens no earlier.
 #include "decompress/inflate.h"
