@@ -102,6 +102,9 @@ std::string CleanPath(const std::string& path) {
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& current_folder) {
+  // "\x" is on the current drive.
+  if (path.size() >= 1 && path[0] == '\\' && (path.size() < 2 || path[1] != '\\') && HasDrive(current_folder))
+    return CleanPath(current_folder.substr(0, 2) + path);
   if (IsAbsolutePath(path)) return CleanPath(path);
   if (HasDrive(path)) {
     // "X:name": relative to the current folder of drive X.

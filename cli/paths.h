@@ -36,8 +36,9 @@ bool IsAbsolutePath(const std::string& path);
 std::string CleanPath(const std::string& path);
 
 // `path` made absolute against `current_folder` (an absolute engine path),
-// then cleaned. "X:name" (drive-relative) is taken against `current_folder`
-// only when it is on that drive; otherwise the drive root is used.
+// then cleaned. "\name" goes on the drive of `current_folder` when it has
+// one. "X:name" (drive-relative) is taken against `current_folder` only
+// when it is on that drive; otherwise the drive root is used.
 std::string AbsolutePath(const std::string& path, const std::string& current_folder);
 
 // Whether `path` lies inside `folder` (both absolute and cleaned), or is

@@ -25,6 +25,9 @@ import unittest
 import zipfile
 
 TOVIK = None
+# A command that runs the tool, for a Windows build under Wine: "wine".
+# Terminal tests are skipped then (Wine gives a console no pseudo-terminal).
+WRAPPER = os.environ.get("TOVIK_WRAPPER", "").split()
 
 
 def random_bytes(size, seed):
@@ -114,19 +117,27 @@ class TerminalRun:
 
 class ToolTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tovik-cli-")
-        self.temp = os.path.join(self.dir, "tmp")
+        # The work folder, and beside it the temporary folder the tool is
+        # given (outside the files a test zips).
+        self.top = tempfile.mkdtemp(prefix="tovik-cli-")
+        self.dir = os.path.join(self.top, "work")
+        self.temp = os.path.join(self.top, "tmp")
+        os.mkdir(self.dir)
         os.mkdir(self.temp)
         self.env = dict(os.environ, TMPDIR=self.temp)
 
     def tearDown(self):
-        for root, dirs, files in os.walk(self.dir):
+        for root, dirs, files in os.walk(self.top):
             for name in dirs + files:
                 try:
                     os.chmod(os.path.join(root, name), 0o700)
                 except OSError:
                     pass
-        shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.top, ignore_errors=True)
+
+    def engine_temp_files(self):
+        """The engine's temporary files ("TVK...") left in the temporary folder."""
+        return [n for n in os.listdir(self.temp) if n.upper().startswith("TVK")]
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -147,14 +158,20 @@ class ToolTest(unittest.TestCase):
     def tovik(self, *args, cwd=None, stdin=None, env=None):
         """The tool with no terminal at all (a new session, stdin from
         /dev/null unless `stdin` bytes are given)."""
-        p = subprocess.run([TOVIK] + list(args), cwd=cwd or self.dir, input=stdin,
+        p = subprocess.run(WRAPPER + [TOVIK] + list(args), cwd=cwd or self.dir, input=stdin,
                            stdin=None if stdin is not None else subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env or self.env,
                            start_new_session=True, timeout=300)
         self.assertGreaterEqual(p.returncode, 0, "killed by a signal:\n%r" % p)
-        return Result(p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace"))
+        out, err = (p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace"))
+        if WRAPPER:
+            # The Windows build: CR LF line ends and its own separator.
+            out, err = (text.replace("\r\n", "\n").replace("\\", "/") for text in (out, err))
+        return Result(p.returncode, out, err)
 
     def on_terminal(self, args, script=(), cwd=None):
+        if WRAPPER:
+            self.skipTest("no pseudo-terminal for the Windows build")
         return TerminalRun(list(args), cwd or self.dir, script, env=self.env)
 
     def names(self, archive):
@@ -280,10 +297,11 @@ class ZipTest(ToolTest):
         r = self.tovik("zip", "-j", "j.zip", "d")
         self.assertEqual(r.code, 1, r)
         self.assertIn("d: is a folder; use -r", r.err)
-        self.write("odd<1>.txt", "x")
-        r = self.tovik("zip", "o.zip", "odd<1>.txt")
-        self.assertEqual(r.code, 1, r)
-        self.assertIn("odd<1>.txt: cannot be added by this name", r.err)
+        if not WRAPPER:  # such names cannot exist on Windows
+            self.write("odd<1>.txt", "x")
+            r = self.tovik("zip", "o.zip", "odd<1>.txt")
+            self.assertEqual(r.code, 1, r)
+            self.assertIn("odd<1>.txt: cannot be added by this name", r.err)
 
     def test_levels_and_no_compress(self):
         self.make_tree()
@@ -329,7 +347,7 @@ class ZipTest(ToolTest):
         with zipfile.ZipFile(self.path("t.zip")) as z:
             self.assertEqual(sorted(z.namelist()), ["a.txt", "b.txt", "c.txt"])
             self.assertEqual(z.read("b.txt"), b"older b")
-        self.assertEqual(os.listdir(self.temp), [])  # no temporary file left
+        self.assertEqual(self.engine_temp_files(), [])
 
         os.mkdir(self.path("tp"))
         self.write("c.txt", "newer c", mtime=time.time() + 100)
@@ -785,7 +803,7 @@ class TerminalTest(ToolTest):
         status, output = self.interrupt(["zip", "t.zip", "huge"])
         self.assertEqual(status, 7, output)
         self.assertEqual(self.read("t.zip"), before)
-        self.assertEqual(os.listdir(self.temp), [])
+        self.assertEqual(self.engine_temp_files(), [])
 
 
 def main():

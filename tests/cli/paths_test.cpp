@@ -40,6 +40,8 @@ TEST(CliPaths, AbsolutePathAndInside) {
   EXPECT_EQ(AbsolutePath("D:\\x", "C:\\w"), "D:\\x");
   EXPECT_EQ(AbsolutePath("c:y", "C:\\w"), "C:\\w\\y");
   EXPECT_EQ(AbsolutePath("D:y", "C:\\w"), "D:\\y");
+  EXPECT_EQ(AbsolutePath("\\tmp\\x", "Z:\\tmp\\w"), "Z:\\tmp\\x");  // rooted: the current drive
+  EXPECT_EQ(AbsolutePath("\\\\srv\\sh\\x", "C:\\w"), "\\\\srv\\sh\\x");
 
   EXPECT_TRUE(IsInside("\\home\\me\\a", "\\home\\me"));
   EXPECT_TRUE(IsInside("\\home\\me", "\\home\\me"));
