@@ -7,8 +7,8 @@
 // per byte, so three shifts push a byte out. Each hash bucket heads a chain
 // of earlier positions through ChainLinks; a search walks it newest first,
 // bounded by the level table. Matches are 3 to 258 bytes long and reach at
-// most 32,506 bytes back, so that 262 bytes of lookahead always fit behind
-// the string being matched before the window slides.
+// most 32,506 bytes back: 32 KiB less the 262 bytes of lookahead kept ahead
+// of the string. The window slides once the string passes 65,274.
 #include <cstring>
 
 #include "deflate/deflate.h"
@@ -152,7 +152,7 @@ void DeflateContext::RefillWindow() {
       SlideWindow();
       free += kWindowHalf;
     }
-    if (InputDone || free == 0) break;
+    if (InputDone || free == 0) break;  // a full window already holds the lookahead
     const uint32_t n = ReadInput(window_ + StringStart + Lookahead, free);
     if (n == 0) {
       InputDone = true;
