@@ -53,6 +53,23 @@ struct Events {
   }
 };
 
+// Windows refuses to delete a read-only file, Linux does not: the engine
+// must not depend on the difference. Also records every attribute value the
+// engine sets, before the system maps it.
+class WindowsDeleteRules : public testing::TestPlatform {
+ public:
+  bool RemoveFile(const std::string& path) override {
+    const uint32_t attributes = GetAttributes(path);
+    if (attributes != platform::kAttrInvalid && (attributes & platform::kAttrReadOnly)) return false;
+    return TestPlatform::RemoveFile(path);
+  }
+  bool SetAttributes(const std::string& path, uint32_t attributes) override {
+    attributes_set.emplace_back(path, attributes);
+    return TestPlatform::SetAttributes(path, attributes);
+  }
+  std::vector<std::pair<std::string, uint32_t>> attributes_set;
+};
+
 class Extraction : public ReaderTest {
  protected:
   std::string Out(const std::string& relative) const { return dir_ / ("out\\" + relative); }
@@ -307,8 +324,20 @@ TEST_F(Extraction, EncryptedEntryTooShortForItsHeaderIsSkipped) {
   tiny.content = "abcde";
   tiny.flags = 1;  // claims encryption, holds 5 bytes
   f.Add(tiny).Stored("next.txt", "still here");
-  auto z = Engine(WriteArchive("tiny.zip", f));
-  z->Password = "any";
+  const testing::BuiltArchive built = f.Build();
+  // A password under which the 12 bytes from the data's start (5 of them,
+  // then the next local header) pass the check: taking 12 off a size of 5
+  // would then read on far past the entry.
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(built.bytes.data()) + 30 + tiny.name.size();
+  const uint8_t expected = static_cast<uint8_t>(testing::Crc32Of(tiny.content) >> 24);
+  std::string lucky;
+  for (int i = 0; lucky.empty(); ++i) {
+    ZipKeys keys;
+    const std::string candidate = "guess" + std::to_string(i);
+    if (keys.CheckEncryptionHeader(candidate, header) == expected) lucky = candidate;
+  }
+  auto z = Engine(WriteArchive("tiny.zip", built.bytes));
+  z->Password = lucky;
   Events ev;
   ev.Attach(*z);
   EXPECT_EQ(z->UnZip(), 1);
@@ -330,7 +359,11 @@ TEST_F(Extraction, CrcMismatchDeletesTheFile) {
   auto z = Engine(WriteArchive("crc.zip", f));
   Events ev;
   ev.Attach(*z);
-  EXPECT_EQ(z->UnZip(), 1);
+  WindowsDeleteRules strict;
+  {
+    platform::ScopedPlatform windows_rules(&strict);
+    EXPECT_EQ(z->UnZip(), 1);
+  }
   EXPECT_EQ(ev.bad_crc, (std::vector<int>{0}));
   EXPECT_FALSE(PathExists(Out("bad.txt")));
   EXPECT_EQ(ReadFile(Out("good.txt")), "fine");
@@ -463,7 +496,15 @@ TEST_F(Extraction, AttributesAndDate) {
     auto z = Engine(path);
     z->SetDestDir(out / "x");
     z->RetainAttributes = retain;
-    EXPECT_EQ(z->UnZip(), 2);
+    WindowsDeleteRules recording;
+    {
+      platform::ScopedPlatform record(&recording);
+      EXPECT_EQ(z->UnZip(), 2);
+    }
+    // Only read-only, hidden, system and archive are ever asked for.
+    using Asked = std::vector<std::pair<std::string, uint32_t>>;
+    const Asked asked = {{out / "x\\mode.txt", 0x21}, {out / "x\\plain.txt", 0x20}};
+    EXPECT_EQ(recording.attributes_set, retain ? asked : Asked());
     const uint32_t attributes = platform::Current().GetAttributes(out / "x\\mode.txt");
     EXPECT_EQ((attributes & platform::kAttrReadOnly) != 0, retain);
     EXPECT_EQ(platform::Current().GetAttributes(out / "x\\plain.txt") & (platform::kAttrReadOnly | platform::kAttrDirectory), 0u);
@@ -529,13 +570,18 @@ TEST_F(Extraction, ErrorsThatLeaveTheRunDeleteThePartialFile) {
 }
 
 TEST_F(Extraction, LocalHeaderBeyondTheEndIsPrematureEnd) {
-  ZipFixture f;
-  f.Stored("a.txt", "a");
-  const testing::BuiltArchive built = f.Build();
-  f.entries[0].offset = static_cast<uint32_t>(built.bytes.size() - 10);
-  auto z = Engine(WriteArchive("short.zip", f));
-  EXPECT_THROW(z->UnZip(), EFatalUnzipError);
-  EXPECT_FALSE(PathExists(Out("a.txt")));
+  // An empty entry reads no data, so only the header read itself can tell
+  // that nothing real was read.
+  for (const std::string content : {"a", ""}) {
+    SCOPED_TRACE(content.empty() ? "empty entry" : "one byte");
+    ZipFixture f;
+    f.Stored("a.txt", content);
+    const testing::BuiltArchive built = f.Build();
+    f.entries[0].offset = static_cast<uint32_t>(built.bytes.size() - 10);
+    auto z = Engine(WriteArchive("short.zip", f));
+    EXPECT_THROW(z->UnZip(), EFatalUnzipError);
+    EXPECT_FALSE(PathExists(Out("a.txt")));
+  }
 }
 
 TEST_F(Extraction, EntryBeyondTwoGibibytesExtracts) {
