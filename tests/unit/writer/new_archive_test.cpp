@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,30 @@ TEST_F(NewArchive, PasswordEncryptsWithAFreshHeaderEachTime) {
   ASSERT_EQ(second.entries.size(), 1u);
   EXPECT_NE(second.entries[0].data.substr(0, 12), e.data.substr(0, 12));
   EXPECT_NE(second.entries[0].data, e.data);
+}
+
+TEST_F(NewArchive, EncryptionHeadersNeverRepeatWithinARun) {
+  // A thousand headers written in one run, most within one tick of any
+  // clock: their ten random bytes must all differ, or entries under the
+  // same password would share a key stream.
+  constexpr size_t kFiles = 1000;
+  for (size_t i = 0; i < kFiles; ++i) zip_.FilesList.push_back(File("f\\" + std::to_string(i), "same"));
+  zip_.Password = "pw";
+  ASSERT_EQ(zip_.Zip(), static_cast<int>(kFiles));
+  const ParsedArchive arc = Written();
+  ASSERT_EQ(arc.entries.size(), kFiles);
+  std::set<std::string> randoms;
+  for (const ParsedEntry& e : arc.entries) {
+    ASSERT_GE(e.data.size(), 12u);
+    uint8_t header[12];
+    for (int i = 0; i < 12; ++i) header[i] = static_cast<uint8_t>(e.data[static_cast<size_t>(i)]);
+    ZipKeys keys;
+    keys.InitKeys("pw");
+    keys.DecryptBuffer(header, sizeof header);
+    EXPECT_EQ(header[11], static_cast<uint8_t>(e.crc >> 24)) << e.name;
+    randoms.insert(std::string(reinterpret_cast<const char*>(header), 10));
+  }
+  EXPECT_EQ(randoms.size(), kFiles);
 }
 
 TEST_F(NewArchive, OnEncryptTakesOnlyTheData) {
