@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "temp_dir.h"
+#include "test_platform.h"
 #include "tovik.h"
 
 #ifdef _WIN32
@@ -180,6 +181,24 @@ TEST(Exports, UnZipToCreatesTheDestinationOrExtractsNothing) {
     std::error_code ec;
     if (!dest.empty()) std::filesystem::remove(dest, ec);
   }
+}
+
+TEST(Exports, WriteFailuresAnswerFalseAndLeaveNothing) {
+  TempDir dir;
+  const std::string source = dir / "noise.bin";
+  WriteFile(source, testing::RandomBytes(50000, 1));
+  const std::string archive = dir / "made.zip";
+  ASSERT_EQ(ZipTo(source.c_str(), archive.c_str(), 0, "", ""), 1);
+  // Files whose path holds the text take 100 bytes, then refuse more.
+  testing::TestPlatform os;
+  platform::ScopedPlatform scoped(&os);
+  os.fail_write_after = 100;
+  os.fail_write_match = "again.zip";
+  EXPECT_EQ(ZipTo(source.c_str(), (dir / "again.zip").c_str(), 0, "", ""), 0);
+  EXPECT_FALSE(PathExists(dir / "again.zip"));
+  os.fail_write_match = "unpacked";
+  EXPECT_EQ(UnZipTo(archive.c_str(), (dir / "unpacked").c_str(), 0, ""), 0);
+  EXPECT_FALSE(PathExists(dir / "unpacked\\noise.bin"));
 }
 
 }  // namespace

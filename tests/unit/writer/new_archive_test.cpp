@@ -268,7 +268,7 @@ TEST_F(NewArchive, DeflatedEntriesCarryTheLevelHintAndTheTextGuess) {
   struct Case {
     int level;
     uint16_t hint;  // flag bits 1 and 2
-  } cases[] = {{1, 4}, {2, 4}, {6, 0}, {8, 2}, {9, 2}};
+  } cases[] = {{1, 4}, {2, 4}, {6, 0}, {8, 2}, {9, 2}, {12, 2}};  // above 9 counts as 9
   for (const Case& c : cases) {
     const std::string name = "level" + std::to_string(c.level) + ".zip";
     zip_.SetZipName(Path(name));
@@ -289,6 +289,18 @@ TEST_F(NewArchive, DeflatedEntriesCarryTheLevelHintAndTheTextGuess) {
     EXPECT_EQ(arc.entries[0].uncompressed, 30000u);
     EXPECT_EQ(arc.entries[0].crc, CrcOf(TextBytes(30000, 11)));
     EXPECT_LT(arc.entries[0].compressed, 30000u);
+  }
+  // Levels of 0 and below store.
+  for (int level : {0, -1}) {
+    zip_.SetZipName(Path("level" + std::to_string(level) + ".zip"));
+    zip_.PackLevel = level;
+    zip_.FilesList = {text};
+    ASSERT_EQ(zip_.Zip(), 1) << level;
+    const ParsedArchive arc = ParseArchive(ReadFile(zip_.ZipName()));
+    ASSERT_EQ(arc.entries.size(), 1u);
+    EXPECT_EQ(arc.entries[0].method, 0) << level;
+    EXPECT_EQ(arc.entries[0].flags, 0) << level;
+    EXPECT_EQ(StoredContent(arc.entries[0]), TextBytes(30000, 11)) << level;
   }
 }
 
