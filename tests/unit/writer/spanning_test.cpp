@@ -19,6 +19,15 @@ using testing::ReadFile;
 using testing::RandomBytes;
 using testing::TextBytes;
 
+// The temporary files that hold each entry's data before it is copied
+// onto the volumes, left in the test's folder.
+std::vector<std::string> TemporaryFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> left;
+  for (const std::string& name : names)
+    if (name.compare(0, 3, "TVK") == 0) left.push_back(name);
+  return left;
+}
+
 class Blocks : public WriterTest {
  protected:
   Blocks() {
@@ -75,6 +84,7 @@ TEST_F(Blocks, BlocksStayWithinTheirLimits) {
   for (const ParsedEntry& e : arc.entries) EXPECT_LE(e.offset + 30 + e.name.size(), blocks[e.disk].size());
   // The written directory is the loaded one.
   EXPECT_EQ(zip_.Count(), 3);
+  EXPECT_EQ(TemporaryFiles(FilesIn("")), std::vector<std::string>{});
 }
 
 TEST_F(Blocks, AVolumeTooSmallForAHeaderIsAnError) {
@@ -274,6 +284,7 @@ TEST_F(Span, CancelAtTheSecondDiskKeepsTheFirst) {
     EXPECT_EQ(first.size(), 400u);
     EXPECT_EQ(U32(first, 0), 0x04034B50u);
     EXPECT_EQ(first.substr(35), TextBytes(900, 8).substr(0, 400 - 35));
+    EXPECT_EQ(TemporaryFiles(FilesIn("")), std::vector<std::string>{});
   }
 }
 
