@@ -121,6 +121,40 @@ TEST_F(Blocks, AVolumeTooSmallForAHeaderIsAnError) {
   }
 }
 
+TEST_F(Blocks, ExactlyFullPieces) {
+  // "a.txt" holding one byte: a local header of 35 bytes, 1 byte of data,
+  // a central header of 51 bytes. A local header that would exactly fill
+  // the room goes to the next piece; a central header that exactly fills
+  // it stays.
+  struct Case {
+    int64_t first_block;
+    uint16_t entry_disk, cd_disk;
+  } cases[] = {{35, 1, 1}, {36, 0, 1}, {86, 0, 1}, {87, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_block);
+    const std::string base = "x" + std::to_string(c.first_block);
+    TBrevka zip;
+    zip.PackLevel = 0;
+    zip.TempPath = Path("");
+    zip.SetZipName(Path(base + ".zip"));
+    zip.SetMultiMode(mmBlocks);
+    zip.MultiZipInfo.FirstBlockSize = c.first_block;
+    zip.MultiZipInfo.BlockSize = 1000;
+    zip.FilesList = {File("a.txt", "x")};
+    ASSERT_EQ(zip.Zip(), 1);
+    std::vector<std::string> blocks;
+    for (int n = 1; PathExists(Path(base + "." + ThreeDigits(n))); ++n)
+      blocks.push_back(ReadFile(Path(base + "." + ThreeDigits(n))));
+    EXPECT_LE(blocks.at(0).size(), static_cast<size_t>(c.first_block));
+    const ParsedArchive arc = ParseVolumes(blocks);
+    ASSERT_EQ(arc.error, "");
+    ASSERT_EQ(arc.entries.size(), 1u);
+    EXPECT_EQ(arc.entries[0].disk, c.entry_disk);
+    EXPECT_EQ(arc.cd_disk, c.cd_disk);
+    EXPECT_EQ(StoredContent(arc.entries[0]), "x");
+  }
+}
+
 TEST_F(Blocks, ConfigurationFileCopiesTheDirectory) {
   const std::string a = File("a.txt", TextBytes(900, 4));
   const std::string b = File("b.txt", TextBytes(900, 5));

@@ -48,34 +48,39 @@ class Update : public WriterTest {
 };
 
 TEST_F(Update, DatesDecideBetweenKeepingAndReplacing) {
-  OldArchive({{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}});
+  BuiltEntry undated{"e.txt", "old e"};
+  undated.dos_time = 0x505E0000;  // 2020-02-30: no such day, so the entry counts as dated now
+  OldArchive({{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, undated});
   const std::string a = File("a.txt", "new a");  // same date: kept
   const std::string b = File("b.txt", "new b");  // one DOS time unit newer: replaced
   const std::string c = File("c.txt", "new c");  // older: kept
   const std::string d = File("d.txt", "new d");  // not in the archive: added
+  const std::string e = File("e.txt", "new e");  // newer than the entry's stored date, not than now: kept
   SetDosTime(a, kEntryTime);
   SetDosTime(b, kEntryTime + 1);
   SetDosTime(c, kEarlier);
+  SetDosTime(e, kEntryTime + 1);
   std::vector<std::pair<TUpdateAction, int>> updates;
   zip_.OnUpdate = [&](TUnBrevka&, TUpdateAction action, int index) { updates.emplace_back(action, index); };
-  zip_.FilesList = {d, c, b, a};
+  zip_.FilesList = {d, c, b, a, e};
   EXPECT_EQ(zip_.Zip(), 2);
 
-  EXPECT_EQ(updates, (std::vector<std::pair<TUpdateAction, int>>{{uaKeeping, 0}, {uaReplacing, 1}, {uaKeeping, 2}}));
+  EXPECT_EQ(updates, (std::vector<std::pair<TUpdateAction, int>>{
+                         {uaKeeping, 0}, {uaReplacing, 1}, {uaKeeping, 2}, {uaKeeping, 3}}));
   const ParsedArchive arc = Written();
-  ASSERT_EQ(arc.entries.size(), 4u);
+  ASSERT_EQ(arc.entries.size(), 5u);
   // A replaced entry keeps its place; new files follow the old entries.
-  const char* const names[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
-  const char* const contents[] = {"old a", "new b", "old c", "new d"};
-  for (size_t i = 0; i < 4; ++i) {
+  const char* const names[] = {"a.txt", "b.txt", "c.txt", "e.txt", "d.txt"};
+  const char* const contents[] = {"old a", "new b", "old c", "old e", "new d"};
+  for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(arc.entries[i].name, names[i]);
     EXPECT_EQ(StoredContent(arc.entries[i]), contents[i]);
   }
   EXPECT_EQ(arc.entries[1].dos_time, kEntryTime + 1);
   EXPECT_EQ(arc.entries[0].dos_time, kEntryTime);
   // The component now holds the directory it wrote.
-  EXPECT_EQ(zip_.Count(), 4);
-  EXPECT_EQ(zip_.FileNameAt(3), "d.txt");
+  EXPECT_EQ(zip_.Count(), 5);
+  EXPECT_EQ(zip_.FileNameAt(4), "d.txt");
 }
 
 TEST_F(Update, ReplaceIgnoresDatesAndKeepsWhatItCannotReplace) {
