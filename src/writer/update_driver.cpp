@@ -420,9 +420,11 @@ int TBrevka::RunZip() {
     OutputStream.reset();
     delete CurrentEntry;
     CurrentEntry = nullptr;
+    // Not yet the loaded directory when a step after the placing (a
+    // disposal handler) failed.
+    delete NewDirectory;
+    NewDirectory = nullptr;
     if (!placed) {
-      delete NewDirectory;
-      NewDirectory = nullptr;
       // An unfinished output goes. A finished one that could not be put in
       // place stays: the old archive was restored and this is the new one.
       if (!output_complete && !OutputName.empty()) os.RemoveFile(OutputName);

@@ -219,6 +219,22 @@ TEST_F(Update, DisposeDeletesAfterTheArchiveIsInPlace) {
   EXPECT_TRUE(PathExists(spared));
 }
 
+TEST_F(Update, DisposeHandlerThatRaisesLeavesTheNewArchiveAndNothingHeld) {
+  OldArchive({{"kept.txt", "old"}});
+  const std::string added = File("added.txt", "new");
+  zip_.Dispose = true;
+  zip_.OnDisposeFile = [](TUnBrevka&, const std::string&, bool&) { throw EUserCanceled("host gives up"); };
+  zip_.FilesList = {added};
+  EXPECT_THROW(zip_.Zip(), EUserCanceled);
+  EXPECT_EQ(Written().entries.size(), 2u) << "the archive was already in place";
+  EXPECT_EQ(zip_.NewDirectory, nullptr) << "the written entries are freed, not held";
+  EXPECT_TRUE(PathExists(added));
+  zip_.OnDisposeFile = nullptr;
+  zip_.FilesList = {File("more.txt", "more")};
+  EXPECT_EQ(zip_.Zip(), 1);
+  EXPECT_EQ(Written().entries.size(), 3u);
+}
+
 TEST_F(Update, SortedViewIsRebuiltOnEveryPath) {
   OldArchive({{"b.txt", "b"}, {"a.txt", "a"}});
   zip_.SortMode = ByName;
