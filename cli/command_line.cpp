@@ -43,14 +43,14 @@ enum OptionId : int {
 
 // Every command refuses -P (the usual spelling of a password on the command
 // line) with an explanation instead of "unknown option".
-const OptionSpec kRefusedPassword = {'P', nullptr, true, kOptPasswordOnCommandLine};
-const OptionSpec kHelp = {'h', "help", false, kOptHelp};
-const OptionSpec kQuiet = {'q', "quiet", false, kOptQuiet};
-const OptionSpec kVerbose = {'v', "verbose", false, kOptVerbose};
-const OptionSpec kPasswordFile = {0, "password-file", true, kOptPasswordFile};
+const OptionDef kRefusedPassword = {'P', nullptr, true, kOptPasswordOnCommandLine};
+const OptionDef kHelp = {'h', "help", false, kOptHelp};
+const OptionDef kQuiet = {'q', "quiet", false, kOptQuiet};
+const OptionDef kVerbose = {'v', "verbose", false, kOptVerbose};
+const OptionDef kPasswordFile = {0, "password-file", true, kOptPasswordFile};
 
-std::vector<OptionSpec> ZipSpecs() {
-  std::vector<OptionSpec> specs = {
+std::vector<OptionDef> ZipOptionDefs() {
+  std::vector<OptionDef> defs = {
       {'r', "recurse", false, kOptRecurse},
       {'j', "junk-paths", false, kOptJunkPaths},
       {0, "root", true, kOptRoot},
@@ -73,11 +73,11 @@ std::vector<OptionSpec> ZipSpecs() {
       kRefusedPassword,
   };
   for (int level = 0; level <= 9; ++level)
-    specs.push_back({static_cast<char>('0' + level), nullptr, false, kOptLevel0 + level});
-  return specs;
+    defs.push_back({static_cast<char>('0' + level), nullptr, false, kOptLevel0 + level});
+  return defs;
 }
 
-std::vector<OptionSpec> UnzipSpecs() {
+std::vector<OptionDef> UnzipOptionDefs() {
   return {
       {'d', "dest", true, kOptDest},
       {'j', "junk-paths", false, kOptJunkPaths},
@@ -93,14 +93,14 @@ std::vector<OptionSpec> UnzipSpecs() {
   };
 }
 
-std::vector<OptionSpec> ListSpecs() {
+std::vector<OptionDef> ListOptionDefs() {
   return {
       {0, "sort", true, kOptSort},
       kHelp,
   };
 }
 
-std::vector<OptionSpec> TestSpecs() {
+std::vector<OptionDef> TestOptionDefs() {
   return {
       {'e', "password", false, kOptAskPassword},
       kPasswordFile,
@@ -113,15 +113,15 @@ std::vector<OptionSpec> TestSpecs() {
 
 std::string ShortSpelling(char c) { return std::string("-") + c; }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char c) {
-  for (const OptionSpec& spec : specs)
-    if (spec.short_name == c) return &spec;
+const OptionDef* FindShort(const std::vector<OptionDef>& defs, char c) {
+  for (const OptionDef& def : defs)
+    if (def.short_name == c) return &def;
   return nullptr;
 }
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.long_name && name == spec.long_name) return &spec;
+const OptionDef* FindLong(const std::vector<OptionDef>& defs, const std::string& name) {
+  for (const OptionDef& def : defs)
+    if (def.long_name && name == def.long_name) return &def;
   return nullptr;
 }
 
@@ -176,7 +176,7 @@ std::string TakeArchive(std::vector<std::string>* operands, const char* command)
 
 }  // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDef>& defs) {
   ParsedArguments parsed;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -192,10 +192,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::
     if (arg[1] == '-') {
       size_t equals = arg.find('=');
       std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const OptionSpec* spec = FindLong(specs, name);
-      if (!spec) throw UsageError("unknown option '--" + name + "'");
-      ParsedOption option{spec->id, std::string()};
-      if (spec->takes_value) {
+      const OptionDef* def = FindLong(defs, name);
+      if (!def) throw UsageError("unknown option '--" + name + "'");
+      ParsedOption option{def->id, std::string()};
+      if (def->takes_value) {
         if (equals != std::string::npos) {
           option.value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
@@ -213,15 +213,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::
     }
     // A group of short options.
     for (size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = FindShort(specs, arg[k]);
-      if (!spec) throw UsageError("unknown option '" + ShortSpelling(arg[k]) + "'");
-      ParsedOption option{spec->id, std::string()};
-      if (spec->takes_value) {
+      const OptionDef* def = FindShort(defs, arg[k]);
+      if (!def) throw UsageError("unknown option '" + ShortSpelling(arg[k]) + "'");
+      ParsedOption option{def->id, std::string()};
+      if (def->takes_value) {
         if (k + 1 < arg.size()) {
           option.value = arg.substr(k + 1);
         } else if (i + 1 < args.size()) {
           option.value = args[++i];
-        } else if (spec->id != kOptPasswordOnCommandLine) {
+        } else if (def->id != kOptPasswordOnCommandLine) {
           throw UsageError("option '" + ShortSpelling(arg[k]) + "' needs a value");
         }
         parsed.options.push_back(option);
@@ -283,7 +283,7 @@ std::optional<TZipSortMode> SortModeNamed(const std::string& name) {
 }
 
 ZipOptions ParseZipOptions(const std::vector<std::string>& args) {
-  ParsedArguments parsed = ParseArguments(args, ZipSpecs());
+  ParsedArguments parsed = ParseArguments(args, ZipOptionDefs());
   ZipOptions options;
   if (HelpRequested(parsed)) {
     options.help = true;
@@ -361,7 +361,7 @@ ZipOptions ParseZipOptions(const std::vector<std::string>& args) {
 }
 
 UnzipOptions ParseUnzipOptions(const std::vector<std::string>& args) {
-  ParsedArguments parsed = ParseArguments(args, UnzipSpecs());
+  ParsedArguments parsed = ParseArguments(args, UnzipOptionDefs());
   UnzipOptions options;
   if (HelpRequested(parsed)) {
     options.help = true;
@@ -398,7 +398,7 @@ UnzipOptions ParseUnzipOptions(const std::vector<std::string>& args) {
 }
 
 ListOptions ParseListOptions(const std::vector<std::string>& args) {
-  ParsedArguments parsed = ParseArguments(args, ListSpecs());
+  ParsedArguments parsed = ParseArguments(args, ListOptionDefs());
   ListOptions options;
   if (HelpRequested(parsed)) {
     options.help = true;
@@ -417,7 +417,7 @@ ListOptions ParseListOptions(const std::vector<std::string>& args) {
 }
 
 TestOptions ParseTestOptions(const std::vector<std::string>& args) {
-  ParsedArguments parsed = ParseArguments(args, TestSpecs());
+  ParsedArguments parsed = ParseArguments(args, TestOptionDefs());
   TestOptions options;
   if (HelpRequested(parsed)) {
     options.help = true;

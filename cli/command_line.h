@@ -27,7 +27,7 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-struct OptionSpec {
+struct OptionDef {
   char short_name;        // 0 when the option has only a long name
   const char* long_name;  // nullptr when it has only a short name
   bool takes_value;
@@ -46,7 +46,7 @@ struct ParsedArguments {
 
 // Raises UsageError for an unknown option, a missing value or a value given
 // to an option that takes none.
-ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDef>& defs);
 
 enum class Command { kZip, kUnzip, kList, kTest };
 
