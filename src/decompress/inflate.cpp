@@ -11,7 +11,7 @@
 //   for the block headers, a careful path pulls one byte at a time through
 //   NextInputByte, which refills, crosses volumes and pads exactly as the
 //   shared bit reader does (past the end of the data, the last byte again).
-//   Once the data is used up, the hot loop runs on a buffer of that byte.
+//   A stream that consumes those padding bits is damaged and ends there.
 // - Match copies go 32 or 8 bytes at a time when the distance allows, with
 //   the window's slack taking the overrun; the next table entry is looked
 //   up before the copy.
@@ -27,6 +27,9 @@
 
 namespace tovik {
 namespace {
+
+// Raised inside the decoder when a damaged stream reads past its data.
+struct PastEndOfData {};
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using BitWord = uint64_t;
@@ -78,8 +81,7 @@ class Inflater {
   int DecodeFixedBlock();
   int DecodeDynamicBlock();
   int DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
-  Step FastLoop(const PackedTable& tl, const PackedTable& td, const uint8_t* in_start, uint32_t in_count,
-                bool padding);
+  Step FastLoop(const PackedTable& tl, const PackedTable& td, const uint8_t* in_start, uint32_t in_count);
   Step CarefulSymbol(const PackedTable& tl, const PackedTable& td, uint32_t bl, uint32_t bd);
   uint32_t CarefulLookup(const PackedTable& table, uint32_t width);
 
@@ -87,7 +89,10 @@ class Inflater {
   // of the data the last byte delivered is used again.
   void PullByte() {
     uint8_t byte;
-    if (s_.NextInputByte(&byte)) s_.LastByte = byte;
+    if (s_.NextInputByte(&byte))
+      s_.LastByte = byte;
+    else
+      padding_bits_ += 8;
     bitbuf_ |= static_cast<BitWord>(s_.LastByte & 0xFF) << bitcnt_;
     bitcnt_ += 8;
   }
@@ -95,6 +100,11 @@ class Inflater {
     while (bitcnt_ < n) PullByte();
   }
   void Drop(uint32_t n) {
+    // The padding bits stand above the real ones. A valid stream ends within
+    // its data, so a stream that consumes padding is damaged: decoding it
+    // further would only make garbage for the size and CRC checks to reject,
+    // up to the size its header claims (gigabytes from a few bytes).
+    if (n + padding_bits_ > bitcnt_) throw PastEndOfData();
     bitbuf_ >>= n;
     bitcnt_ -= n;
   }
@@ -111,9 +121,8 @@ class Inflater {
   // byte (a word-wide load ran ahead); ORing that byte in again keeps them.
   BitWord bitbuf_ = 0;
   uint32_t bitcnt_ = 0;
-  // Past the end of the data: the last byte again, as the careful reader
-  // pads, for the hot loop to run on.
-  uint8_t padding_[256];
+  // How many of the bits held are padding past the end of the data.
+  uint32_t padding_bits_ = 0;
   uint32_t litlen_entries_[kLitLenTableSize];
   uint32_t dist_entries_[kDistTableSize];
   uint32_t codelen_entries_[kCodeLenTableSize];
@@ -259,23 +268,16 @@ int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable&
                                        uint32_t bd) {
   for (;;) {
     Step step = Step::kMore;
-    if (s_.InputCount >= kFastInputMargin) {
-      step = FastLoop(tl, td, s_.input.get() + s_.InputPos, s_.InputCount, false);
-    } else if (s_.CompressedLeft == 0) {
-      // The data is used up (a damaged entry): decoding goes on over the
-      // padding until an error or the size check ends it; let that run at
-      // full speed.
-      std::memset(padding_, s_.LastByte & 0xFF, sizeof padding_);
-      step = FastLoop(tl, td, padding_, sizeof padding_, true);
-    }
+    if (s_.InputCount >= kFastInputMargin)
+      step = FastLoop(tl, td, s_.input.get() + s_.InputPos, s_.InputCount);
     if (step == Step::kMore) step = CarefulSymbol(tl, td, bl, bd);
     if (step == Step::kEndOfBlock) return 0;
     if (step == Step::kInvalid) return 1;
   }
 }
 
-// Decodes while `in_count` bytes from `in_start` (the input buffer, or the
-// padding) hold kFastInputMargin bytes. Answers kMore when the margin is
+// Decodes while `in_count` bytes of the input buffer from `in_start` hold
+// kFastInputMargin bytes. Answers kMore when the margin is
 // used up.
 //
 // At the top of the loop the bit buffer holds at least kWordBits - 8 bits
@@ -285,7 +287,7 @@ int Inflater::DecodeLiteralsAndMatches(const PackedTable& tl, const PackedTable&
 // three first-level literals of at most 11 bits, or a length (15 + 5 bits)
 // and a distance (15 + 13 bits); a 32-bit buffer refills in between.
 Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td, const uint8_t* const in_start,
-                                  uint32_t in_count, bool padding) {
+                                  uint32_t in_count) {
   const uint8_t* const in_limit = in_start + (in_count - kFastInputMargin);
   const uint8_t* in = in_start;
   BitWord bitbuf = bitbuf_;
@@ -405,13 +407,11 @@ Inflater::Step Inflater::FastLoop(const PackedTable& tl, const PackedTable& td, 
     w += length;
   }
 
-  if (!padding) {
-    const uint32_t used = static_cast<uint32_t>(in - in_start);
-    s_.InputPos += used;
-    s_.InputCount -= used;
-    s_.CompressedLeft -= used;
-    if (used > 0) s_.LastByte = in[-1];
-  }
+  const uint32_t used = static_cast<uint32_t>(in - in_start);
+  s_.InputPos += used;
+  s_.InputCount -= used;
+  s_.CompressedLeft -= used;
+  if (used > 0) s_.LastByte = in[-1];
   bitbuf_ = bitbuf;
   bitcnt_ = bitcnt;
   window_.w = w;

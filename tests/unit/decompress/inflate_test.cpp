@@ -383,24 +383,24 @@ TEST(InflateFailures, PaddingPastTheEndEnds) {
   }
 }
 
-TEST(InflateFailures, PaddingIsTheLastByteRepeated) {
-  // A stream cut short decodes exactly as if its last byte went on and on.
-  std::vector<std::string> cut;
+TEST(InflateFailures, StreamCutShortEndsWhereItsDataEnds) {
+  // A damaged stream that runs past its data would decode padding up to the
+  // size its header claims; it ends at the end of its data instead, with
+  // nothing more written than what was flushed before.
+  std::vector<std::string> streams;
   BitWriter bw;
-  bw.Bits(0, 1).Bits(1, 2);
-  for (int i = 0; i < 3000; ++i) FixedLiteral(bw, 'a' + i % 26);
-  cut.push_back(bw.Finish());
-  cut.push_back(StoredBlock(TextBytes(1000, 9), false) + "\x55");
-  for (const std::string& stream : cut) {
+  bw.Bits(0, 1).Bits(1, 2);  // a fixed block that never ends
+  for (int i = 0; i < 40000; ++i) FixedLiteral(bw, 'a' + i % 26);
+  streams.push_back(bw.Finish());
+  streams.push_back(StoredBlock(TextBytes(1000, 9), false) + "\x55");
+  const uint64_t claimed = 4000000000u;
+  for (const std::string& stream : streams) {
     for (size_t keep : {stream.size(), stream.size() - 1, stream.size() / 2}) {
       SCOPED_TRACE(keep);
-      const std::string head = stream.substr(0, keep);
-      const std::string explicit_padding = head + std::string(300000, head.back());
-      const DecodeRun padded = RunDecoder(kInflate, head, 200000);
-      const DecodeRun given = RunDecoder(kInflate, explicit_padding, 200000);
-      EXPECT_EQ(padded.output, given.output);
-      EXPECT_EQ(padded.flushes.size(), given.flushes.size());
-      EXPECT_EQ(static_cast<bool>(padded.error), static_cast<bool>(given.error));
+      const DecodeRun run = RunDecoder(kInflate, stream.substr(0, keep), claimed);
+      EXPECT_FALSE(static_cast<bool>(run.error));
+      EXPECT_EQ(run.output.size() % 32768, 0u);  // whole flushed blocks only
+      EXPECT_LE(run.output.size(), 40000u);
     }
   }
 }
