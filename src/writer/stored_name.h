@@ -23,8 +23,9 @@ struct StoredName {
 
 // Applies, in order: Store83Names (path and RootDir in short form),
 // OEMConvert (OEM round trip), the file-name part, and with StorePaths the
-// folder: RelativePaths strips a leading RootDir, and without StoreVolumes
-// the drive ("X:" or "\\server\share") and one leading "\" go.
+// folder: its "." and ".." components resolved (one that would climb above
+// the start is dropped), RelativePaths strips a leading RootDir, and without
+// StoreVolumes the drive ("X:" or "\\server\share") and one leading "\" go.
 StoredName StoredNameFor(const TBrevka& engine, const std::string& path);
 
 }  // namespace tovik

@@ -127,6 +127,7 @@ TEST(Exports, ZipToReplacesTheArchiveWithTheListedFiles) {
       {"empty pieces between files", dir / "src\\a.txt||" + (dir / "old.txt") + "|", 0, "", 1, {"a.txt", "old.txt"}},
       {"an existing archive is replaced, not updated", dir / "src\\sub\\b.txt", 0, "", 1, {"b.txt"}},
       {"withPaths 1 counts from rootDir", dir / "src\\*.txt", 1, dir / "src", 1, {"a.txt", "sub/b.txt"}},
+      {"a path through \"..\"", dir / "src\\..\\old.txt", 1, dir.path(), 1, {"old.txt"}},
       {"withPaths 255 ignores rootDir", dir / "src\\*.txt", 255, dir / "src", 1, {full + "a.txt", full + "sub/b.txt"}},
       {"no piece exists", dir / "none.txt|" + (dir / "src\\none.txt"), 0, "", 0, {}},
   };

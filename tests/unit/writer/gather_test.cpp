@@ -273,7 +273,16 @@ TEST_F(GatherTest, StoredNameTable) {
       {"C:\\a.txt", true, false, true, "C:\\a.txt"},
       {"\\\\srv\\share\\a\\b.txt", true, false, false, "a\\b.txt"},
       {"\\\\srv\\share\\a\\b.txt", true, false, true, "\\\\srv\\share\\a\\b.txt"},
+      // "." and ".." are resolved; none climbs above the start.
+      {"C:\\data\\sub\\..\\a.txt", true, false, false, "data\\a.txt"},
+      {"C:\\data\\.\\sub\\a.txt", true, true, false, "sub\\a.txt"},
+      {"C:\\other\\..\\data\\sub\\a.txt", true, true, false, "sub\\a.txt"},
+      {"C:\\..\\a.txt", true, false, true, "C:\\a.txt"},
+      {"..\\..\\a.txt", true, false, false, "a.txt"},
+      {"..\\x\\..\\..\\b\\a.txt", true, false, false, "b\\a.txt"},
+      {"\\\\srv\\share\\..\\a\\b.txt", true, false, true, "\\\\srv\\share\\a\\b.txt"},
       // Folder entries.
+      {"C:\\data\\sub\\..\\", true, true, false, ""},
       {"C:\\data\\sub\\", false, false, false, ""},
       {"C:\\data\\sub\\", true, true, false, "sub\\"},
       {"C:\\data\\", true, true, false, ""},
