@@ -59,7 +59,7 @@ constexpr const char kUnzipHelp[] =
     "\n"
     "  -d, --dest DIR       extract into DIR (created when missing)\n"
     "  -j, --junk-paths     put every file straight into the destination\n"
-    "  -o, --overwrite      replace existing files without asking\n"
+    "  -o, --overwrite      replace existing files without asking (read-only ones too)\n"
     "  -n, --never-overwrite\n"
     "                       keep existing files\n"
     "  --newer              replace existing files only by newer entries\n"

@@ -77,6 +77,9 @@ int Extract(const Extraction& x) {
         break;
     }
     if (x.test) engine.OverwriteMode = Always;  // nothing is written, so nothing is in the way
+    // Once the mode or the user has chosen to replace a file, its read-only
+    // attribute (often carried by archives made on Windows) does not stop it.
+    engine.ReplaceReadOnly = true;
     // A list of patterns rather than DoAll, so that the selected count and
     // the extracted count agree (DoAll still visits deselected folders).
     if (x.patterns.empty()) {

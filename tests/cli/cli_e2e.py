@@ -529,6 +529,22 @@ class UnzipTest(ToolTest):
                 for name, yes in zip(files, replaced):
                     self.assertEqual(self.read("x/" + name) != b"mine", yes, name)
 
+    def test_read_only_files_are_replaced_when_asked(self):
+        with zipfile.ZipFile(self.path("ro.zip"), "w") as z:
+            info = zipfile.ZipInfo("locked.txt", (2020, 1, 2, 3, 4, 6))
+            info.external_attr = 0x01  # read-only
+            z.writestr(info, "archived")
+        self.assertOk(self.tovik("unzip", "-d", "x", "ro.zip"))
+        self.assertFalse(os.stat(self.path("x/locked.txt")).st_mode & stat.S_IWUSR)
+        os.chmod(self.path("x/locked.txt"), 0o644)
+        self.write("x/locked.txt", "mine")
+        os.chmod(self.path("x/locked.txt"), 0o444)
+        r = self.tovik("unzip", "-n", "-d", "x", "ro.zip")
+        self.assertEqual(r.code, 1, r)
+        self.assertEqual(self.read("x/locked.txt"), b"mine")
+        self.assertOk(self.tovik("unzip", "-o", "-d", "x", "ro.zip"))
+        self.assertEqual(self.read("x/locked.txt"), b"archived")
+
     def test_entries_never_land_outside_the_destination(self):
         with zipfile.ZipFile(self.path("evil.zip"), "w") as z:
             for name in ["../evil1.txt", "/abs/evil2.txt", "ok/../../evil3.txt", "C:/evil4.txt", "C:../evil5.txt",
