@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decompress/crc_fold.h"
+#include "support/crc32.h"
 #include "support/messages.h"
 #include "support/zip_errors.h"
 
@@ -117,7 +117,7 @@ void DecompressState::WriteBlock(const uint8_t* data, uint32_t m) {
   if (position < 0 || static_cast<uint64_t>(position) + m > UncompressedSize)
     throw EBiggerThanUncompressed(MessageText(kMsgLargerThanSize));
   if (out->Write(data, m) != static_cast<int64_t>(m)) throw ECantWriteUCF(MessageText(kMsgCantWriteUcf));
-  Crc = CrcUpdateFolded(Crc, data, m);
+  Crc = CrcUpdate(Crc, data, m);
   BytesWritten += m;
   host->OutputFlushed(BytesWritten, UncompressedSize, m);
 }

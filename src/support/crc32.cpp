@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/crc32_fold.h"
+
 namespace tovik {
 namespace {
 
@@ -24,6 +26,11 @@ const SliceTables& Slices() {
 }  // namespace
 
 uint32_t CrcUpdate(uint32_t crc, const void* data, size_t size) {
+  if (CrcFold(&crc, static_cast<const uint8_t*>(data), size)) return crc;
+  return CrcUpdateSliced(crc, data, size);
+}
+
+uint32_t CrcUpdateSliced(uint32_t crc, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   const SliceTables& s = Slices();
   while (size >= 8) {

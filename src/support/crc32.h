@@ -28,8 +28,11 @@ constexpr uint32_t CrcStep(uint32_t crc, uint8_t byte) {
   return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
-// Runs the register over `size` bytes (no initial or final complement).
+// Runs the register over `size` bytes (no initial or final complement), by
+// carry-less multiplication where the processor has it, else by the table.
 uint32_t CrcUpdate(uint32_t crc, const void* data, size_t size);
+// The same by the table alone, eight bytes a step.
+uint32_t CrcUpdateSliced(uint32_t crc, const void* data, size_t size);
 
 }  // namespace tovik
 

@@ -11,8 +11,8 @@
 //   k3 = x^(128+32) mod P    k4 = x^(128-32) mod P     (16-byte fold)
 //   k5 = x^64 mod P, mu = floor(x^64 / P), P itself.
 // Inputs shorter than 64 bytes, and the last size % 16 bytes, take the
-// table step.
-#include "decompress/crc_fold.h"
+// table step (CrcUpdateSliced).
+#include "support/crc32_fold.h"
 
 #include "support/crc32.h"
 
@@ -73,7 +73,7 @@ TOVIK_TARGET_PCLMUL uint32_t FoldPclmul(uint32_t crc, const uint8_t* p, size_t s
   __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly_mu, 0x10);
   t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly_mu, 0x00);
   crc = static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
-  return size > 0 ? CrcUpdate(crc, p, size) : crc;
+  return size > 0 ? CrcUpdateSliced(crc, p, size) : crc;
 }
 
 bool HavePclmul() {
@@ -84,11 +84,18 @@ bool HavePclmul() {
 }  // namespace
 #endif
 
-uint32_t CrcUpdateFolded(uint32_t crc, const void* data, size_t size) {
+bool CrcFold(uint32_t* crc, const uint8_t* data, size_t size) {
 #ifdef TOVIK_CRC_FOLD_X86
-  if (size >= 64 && HavePclmul()) return FoldPclmul(crc, static_cast<const uint8_t*>(data), size);
+  if (size >= 64 && HavePclmul()) {
+    *crc = FoldPclmul(*crc, data, size);
+    return true;
+  }
+#else
+  (void)crc;
+  (void)data;
+  (void)size;
 #endif
-  return CrcUpdate(crc, data, size);
+  return false;
 }
 
 }  // namespace tovik
