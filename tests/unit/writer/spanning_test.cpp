@@ -155,6 +155,19 @@ TEST_F(Blocks, ExactlyFullPieces) {
   }
 }
 
+TEST_F(Blocks, AFinishedBlockThatFailsToCloseFailsTheZip) {
+  // Block 1 takes every byte but its close reports an error: the set is
+  // not complete, whatever the later blocks hold.
+  zip_.MultiZipInfo.FirstBlockSize = 300;
+  zip_.MultiZipInfo.BlockSize = 300;
+  platform_.fail_write_match = "set.001";
+  platform_.fail_write_after = 1 << 20;
+  platform_.fail_close = true;
+  zip_.FilesList = {File("a.txt", TextBytes(900, 12))};
+  EXPECT_THROW(zip_.Zip(), EWriteError);
+  EXPECT_FALSE(PathExists(Path("set.zip")));
+}
+
 TEST_F(Blocks, ConfigurationFileCopiesTheDirectory) {
   const std::string a = File("a.txt", TextBytes(900, 4));
   const std::string b = File("b.txt", TextBytes(900, 5));
@@ -191,6 +204,22 @@ TEST_F(Blocks, AConfigurationFileThatCannotBeMadeIsOnlyReported) {
   const ParsedArchive arc = ParseVolumes(BlockFiles());
   ASSERT_EQ(arc.error, "");
   EXPECT_EQ(StoredContent(arc.entries.at(0)), TextBytes(900, 9));
+}
+
+TEST_F(Blocks, AConfigurationFileThatCannotBeSavedIsOnlyReported) {
+  platform_.fail_write_match = "set.zfc";
+  platform_.fail_write_after = 1 << 20;
+  platform_.fail_close = true;
+  zip_.MultiZipInfo.FirstBlockSize = 300;
+  zip_.MultiZipInfo.BlockSize = 300;
+  zip_.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
+  zip_.FilesList = {File("a.txt", TextBytes(900, 13))};
+  EXPECT_EQ(zip_.Zip(), 1);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Unable to save Zip Configuration File to disk");
+  const ParsedArchive arc = ParseVolumes(BlockFiles());
+  ASSERT_EQ(arc.error, "");
+  EXPECT_EQ(StoredContent(arc.entries.at(0)), TextBytes(900, 13));
 }
 
 TEST_F(Blocks, NoConfigurationFileWhenOneBlockHoldsEverything) {
