@@ -126,9 +126,11 @@ TEST(Exports, ZipToReplacesTheArchiveWithTheListedFiles) {
   } const cases[] = {
       {"empty pieces between files", dir / "src\\a.txt||" + (dir / "old.txt") + "|", 0, "", 1, {"a.txt", "old.txt"}},
       {"an existing archive is replaced, not updated", dir / "src\\sub\\b.txt", 0, "", 1, {"b.txt"}},
+      {"withPaths 0 neither recurses nor keeps folders", dir / "src\\*.txt", 0, dir / "src", 1, {"a.txt"}},
       {"withPaths 1 counts from rootDir", dir / "src\\*.txt", 1, dir / "src", 1, {"a.txt", "sub/b.txt"}},
       {"a path through \"..\"", dir / "src\\..\\old.txt", 1, dir.path(), 1, {"old.txt"}},
       {"withPaths 255 ignores rootDir", dir / "src\\*.txt", 255, dir / "src", 1, {full + "a.txt", full + "sub/b.txt"}},
+      {"a rootDir that does not exist", dir / "src\\*.txt", 1, dir / "missing", 1, {full + "a.txt", full + "sub/b.txt"}},
       {"no piece exists", dir / "none.txt|" + (dir / "src\\none.txt"), 0, "", 0, {}},
   };
   for (const Case& c : cases) {
@@ -138,6 +140,10 @@ TEST(Exports, ZipToReplacesTheArchiveWithTheListedFiles) {
   }
   // Nothing to add still leaves an archive: the end record alone.
   EXPECT_EQ(ReadFile(archive), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+
+  // Extracting an archive without entries answers false; the folder is made.
+  EXPECT_EQ(UnZipTo(archive.c_str(), (dir / "from-empty").c_str(), 1, ""), 0);
+  EXPECT_TRUE(platform::Current().FolderExists(dir / "from-empty"));
 
   // A file dated before 1980 counts and is stored as 1980-01-01 00:00:00.
   EXPECT_EQ(ZipTo((dir / "old.txt").c_str(), archive.c_str(), 0, "", ""), 1);
@@ -182,6 +188,23 @@ TEST(Exports, UnZipToCreatesTheDestinationOrExtractsNothing) {
     std::error_code ec;
     if (!dest.empty()) std::filesystem::remove(dest, ec);
   }
+}
+
+TEST(Exports, PasswordsAreUsedAsGivenUnlessBlank) {
+  TempDir dir;
+  const std::string source = dir / "a.txt";
+  WriteFile(source, "sealed text");
+  const std::string archive = dir / "p.zip";
+  auto encrypted = [&]() { return (U16(ReadFile(archive), 6) & 1) != 0; };  // flag bit 0 of the first entry
+  ASSERT_EQ(ZipTo(source.c_str(), archive.c_str(), 0, "", " \t "), 1);
+  EXPECT_FALSE(encrypted()) << "a blank password means none";
+  ASSERT_EQ(ZipTo(source.c_str(), archive.c_str(), 0, "", " pw "), 1);
+  EXPECT_TRUE(encrypted());
+  // The spaces are part of the password.
+  EXPECT_EQ(UnZipTo(archive.c_str(), (dir / "trimmed").c_str(), 0, "pw"), 0);
+  EXPECT_FALSE(PathExists(dir / "trimmed\\a.txt"));
+  EXPECT_EQ(UnZipTo(archive.c_str(), (dir / "as-given").c_str(), 0, " pw "), 1);
+  EXPECT_EQ(ReadFile(dir / "as-given\\a.txt"), "sealed text");
 }
 
 TEST(Exports, WriteFailuresAnswerFalseAndLeaveNothing) {
