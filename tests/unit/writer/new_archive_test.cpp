@@ -290,6 +290,19 @@ TEST_F(NewArchive, DeflatedEntriesCarryTheLevelHintAndTheTextGuess) {
     EXPECT_EQ(arc.entries[0].crc, CrcOf(TextBytes(30000, 11)));
     EXPECT_LT(arc.entries[0].compressed, 30000u);
   }
+  // An entry the compressor stores whole keeps the level's hint.
+  const std::string noise = File("noise.bin", testing::RandomBytes(5000, 13));
+  for (const Case& c : cases) {
+    zip_.SetZipName(Path("noise" + std::to_string(c.level) + ".zip"));
+    zip_.PackLevel = c.level;
+    zip_.FilesList = {noise};
+    ASSERT_EQ(zip_.Zip(), 1) << c.level;
+    const ParsedArchive arc = ParseArchive(ReadFile(zip_.ZipName()));
+    ASSERT_EQ(arc.entries.size(), 1u);
+    EXPECT_EQ(arc.entries[0].method, 0) << c.level;
+    EXPECT_EQ(arc.entries[0].flags, c.hint) << c.level;
+    EXPECT_EQ(StoredContent(arc.entries[0]), testing::RandomBytes(5000, 13)) << c.level;
+  }
   // Levels of 0 and below store.
   for (int level : {0, -1}) {
     zip_.SetZipName(Path("level" + std::to_string(level) + ".zip"));
