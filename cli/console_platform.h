@@ -65,6 +65,7 @@ class ConsolePlatform : public platform::Platform {
   void OemToAnsi(std::string* text) override { system_.OemToAnsi(text); }
   platform::LocalTime Now() override { return system_.Now(); }
   bool CryptoRandom(void* buffer, size_t count) override { return system_.CryptoRandom(buffer, count); }
+  bool CaseSensitiveNames() override { return system_.CaseSensitiveNames(); }
 
   platform::MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                          platform::MessageButtons buttons) override;

@@ -1,6 +1,7 @@
 #include "format/sorted_zip.h"
 
 #include "support/date_time.h"
+#include "support/file_util.h"
 #include "support/percent.h"
 #include "support/text.h"
 
@@ -37,6 +38,18 @@ int TSortedZip::Compare(const TObject* listed_key, const TObject* sought_key) co
       return b.RelativeOffset == a.RelativeOffset ? 0 : -1;
   }
   return 0;
+}
+
+bool TSortedZip::HoldsName(const TZipHeaderInfo& key) const {
+  int32_t position = 0;
+  Find(&key, &position);
+  const std::string name = key.FullName();
+  for (int32_t i = position; i < Count() && Compare(Get(i), &key) == 0; ++i)
+    if (SameFileName(Entry(i)->FullName(), name)) return true;
+  // Find stops at some equal key unless the list accepts duplicates.
+  for (int32_t i = position - 1; i >= 0 && Compare(Get(i), &key) == 0; --i)
+    if (SameFileName(Entry(i)->FullName(), name)) return true;
+  return false;
 }
 
 }  // namespace tovik

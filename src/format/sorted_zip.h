@@ -43,6 +43,12 @@ class TSortedZip : public TSortedObjectList {
 
   TZipHeaderInfo* Entry(int32_t index) const { return static_cast<TZipHeaderInfo*>(Get(index)); }
   int Compare(const TObject* listed_key, const TObject* sought_key) const override;
+
+  // For a ByName list: whether an entry's stored name names the same file
+  // as `key`'s does on this system. Names that differ only in case are
+  // neighbours in the order; they are one name where file names ignore case
+  // and two where they do not.
+  bool HoldsName(const TZipHeaderInfo& key) const;
 };
 
 }  // namespace tovik

@@ -182,6 +182,11 @@ class Platform {
   virtual LocalTime Now() = 0;
   // Fills `buffer` from the system's cryptographic generator; false on failure.
   virtual bool CryptoRandom(void* buffer, size_t count) = 0;
+
+  // Names ---------------------------------------------------------------------
+  // Whether two file names that differ only in letter case name different
+  // files (POSIX file systems) or the same one (Windows).
+  virtual bool CaseSensitiveNames() = 0;
 };
 
 // The platform of the process: the real one for this system unless a test

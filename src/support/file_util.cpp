@@ -18,6 +18,10 @@ bool HasWildcardChars(const std::string& text) {
   return text.find_first_of("*?<>|") != std::string::npos;
 }
 
+bool SameFileName(const std::string& a, const std::string& b) {
+  return Current().CaseSensitiveNames() ? a == b : SameText(a, b);
+}
+
 bool FileExists(const std::string& path) {
   platform::SearchRecord record;
   auto handle = Current().FindFirst(path, &record);

@@ -16,6 +16,11 @@ inline int64_t Max64(int64_t a, int64_t b) { return a > b ? a : b; }
 // Any of * ? < > |.
 bool HasWildcardChars(const std::string& text);
 
+// Whether two names (file names, or stored entry names) lead to the same
+// file on this system: exact where names are case-sensitive, otherwise
+// without regard to ASCII case.
+bool SameFileName(const std::string& a, const std::string& b);
+
 // A directory search for `path` finds a match that is not a folder.
 bool FileExists(const std::string& path);
 

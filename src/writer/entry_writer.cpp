@@ -124,9 +124,10 @@ bool TBrevka::AddFileEntry(const std::string& disk_name) {
   entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) entry.SetFolder(stored.folder);
 
-  // A second entry of the same stored name (ignoring case) is refused.
+  // A second entry of the same stored name is refused (names that differ
+  // only in case are the same name where file names ignore case).
   auto declined_as_duplicate = [&]() {
-    if (NewNameIndex->IndexOf(&entry) < 0) return false;
+    if (!NewNameIndex->HoldsName(entry)) return false;
     bool retry = false;  // the answer is not used
     if (OnSkippingFile) OnSkippingFile(*this, srNoOverwrite, name, -1, retry);
     TotalBytes -= file_size;

@@ -55,7 +55,7 @@ class ArchiveFile {
   }
 
   bool Is(const std::string& path, const SearchRecord& record) const {
-    if (SameText(path, name_)) return true;
+    if (SameFileName(path, name_)) return true;
     return known_ && record.volume_id == volume_id_ && record.object_id == object_id_;
   }
 
@@ -187,7 +187,7 @@ void TBrevka::StoredNameOf(const std::string& path, std::string* folder, std::st
 bool TBrevka::MatchesEntry(const std::string& line, const TZipHeaderInfo& entry) const {
   std::string folder, file_name;
   StoredNameOf(line, &folder, &file_name);
-  return SameText(folder + file_name, entry.Folder() + entry.FileName());
+  return SameFileName(folder + file_name, entry.Folder() + entry.FileName());
 }
 
 bool TBrevka::ExistsInArchive(const std::string& path) const {
@@ -197,13 +197,10 @@ bool TBrevka::ExistsInArchive(const std::string& path) const {
   TZipHeaderInfo key;
   key.SetFileName(file_name);
   key.SetFolder(folder);
-  if (SortedView->SortOrder == ByName) {
-    int32_t position = 0;
-    return SortedView->Find(&key, &position);
-  }
+  if (SortedView->SortOrder == ByName) return SortedView->HoldsName(key);
   const std::string name = key.FullName();
   for (int32_t k = 0; k < SortedView->Count(); ++k)
-    if (SameText(SortedView->Entry(k)->FullName(), name)) return true;
+    if (SameFileName(SortedView->Entry(k)->FullName(), name)) return true;
   return false;
 }
 

@@ -94,6 +94,7 @@ class TestPlatform : public platform::Platform {
   void ProcessMessages() override { ++process_messages_calls; }
   platform::LocalTime Now() override;
   bool CryptoRandom(void* buffer, size_t count) override;
+  bool CaseSensitiveNames() override { return real_.CaseSensitiveNames(); }
 
   // The real path behind an engine path (drive mapping applied).
   std::string Map(const std::string& path) const;

@@ -65,6 +65,7 @@ class PosixPlatform : public Platform {
 
   LocalTime Now() override;
   bool CryptoRandom(void* buffer, size_t count) override;
+  bool CaseSensitiveNames() override { return true; }
 
   // Engine path to OS path ("\" to "/"). Virtual so a test double can map
   // drive letters onto folders of its own.

@@ -304,18 +304,23 @@ TEST_F(GatherTest, StoredNameTable) {
   }
 }
 
-TEST_F(GatherTest, MatchesEntryIgnoresCaseOfAToZ) {
+// Names compare as the system's file names do: without regard to the case
+// of A to Z where names are not case-sensitive, exactly where they are.
+TEST_F(GatherTest, MatchesEntryComparesNamesAsTheSystemDoes) {
+  const bool fold = !platform::Current().CaseSensitiveNames();
   TZipHeaderInfo entry;
   entry.SetFolder("Data\\Sub\\");
   entry.SetFileName("A.TXT");
   zip_.SetStorePaths(true);
-  EXPECT_TRUE(zip_.MatchesEntry("C:\\data\\sub\\a.txt", entry));
+  EXPECT_TRUE(zip_.MatchesEntry("C:\\Data\\Sub\\A.TXT", entry));
+  EXPECT_EQ(zip_.MatchesEntry("C:\\data\\sub\\a.txt", entry), fold);
   EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\a.txt", entry));
   EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\sub\\a.txt.bak", entry));
   zip_.SetStorePaths(false);
   EXPECT_FALSE(zip_.MatchesEntry("C:\\data\\sub\\a.txt", entry));
   entry.SetFolder("");
-  EXPECT_TRUE(zip_.MatchesEntry("C:\\elsewhere\\A.txt", entry));
+  EXPECT_TRUE(zip_.MatchesEntry("C:\\elsewhere\\A.TXT", entry));
+  EXPECT_EQ(zip_.MatchesEntry("C:\\elsewhere\\A.txt", entry), fold);
 }
 
 // The names the entry writer stores are the ones StoredNameOf forms, so the
@@ -365,7 +370,8 @@ TEST_F(GatherTest, FreshenOnAFreshObject) {
   EXPECT_EQ(zip_.TotalBytes, 4 + 1);
   EXPECT_EQ(zip_.SortMode, ByNone);
   EXPECT_EQ(zip_.SortedView, zip_.Directory);
-  EXPECT_TRUE(zip_.ExistsInArchive("Q:\\elsewhere\\A.TXT"));
+  EXPECT_TRUE(zip_.ExistsInArchive("Q:\\elsewhere\\a.txt"));
+  EXPECT_EQ(zip_.ExistsInArchive("Q:\\elsewhere\\A.TXT"), !platform::Current().CaseSensitiveNames());
   EXPECT_FALSE(zip_.ExistsInArchive("Q:\\d\\b.txt"));
 
   // Without an archive nothing is freshened.

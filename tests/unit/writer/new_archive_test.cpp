@@ -176,7 +176,7 @@ TEST_F(NewArchive, DeclinedFilesLeaveNothingBehind) {
   };
   zip_.OnStartZip = [&](TUnBrevka&, const std::string& name, TZipHeaderInfo& header, bool& skip) {
     if (name == skipped) skip = true;
-    if (name == renamed) header.SetFileName("NEW.TXT");
+    if (name == renamed) header.SetFileName("new.txt");
   };
   zip_.FilesList = {first, second, skipped, renamed, claims};
   EXPECT_EQ(zip_.Zip(), 2);
@@ -185,12 +185,32 @@ TEST_F(NewArchive, DeclinedFilesLeaveNothingBehind) {
   const ParsedArchive arc = Written();
   ASSERT_EQ(arc.entries.size(), 2u);
   EXPECT_EQ(StoredContent(arc.entries[0]), "first");
-  EXPECT_EQ(arc.entries[1].name, "NEW.TXT");
-  EXPECT_EQ(arc.entries[1].local_name, "NEW.TXT");
+  EXPECT_EQ(arc.entries[1].name, "new.txt");
+  EXPECT_EQ(arc.entries[1].local_name, "new.txt");
   EXPECT_EQ(StoredContent(arc.entries[1]), "renamed");
   // The declined files' sizes left the total.
   EXPECT_EQ(zip_.TotalBytes, 5 + 7);
   EXPECT_EQ(arc.entries[1].offset, 30u + 8 + 5);
+}
+
+// Names that differ only in letter case are two files where the system's
+// names are case-sensitive (both are stored) and one file where they are
+// not (the second is declined as a duplicate).
+TEST_F(NewArchive, NamesDifferingOnlyInCaseFollowTheSystem) {
+  const std::string lower = File("a/read.me", "lower");
+  const std::string upper = File("b/READ.ME", "upper");
+  int refused = 0;
+  zip_.OnSkippingFile = [&](TUnBrevka&, TSkipReason, const std::string&, int, bool&) { ++refused; };
+  zip_.FilesList = {lower, upper};
+  const bool distinct = platform::Current().CaseSensitiveNames();
+  EXPECT_EQ(zip_.Zip(), distinct ? 2 : 1);
+  EXPECT_EQ(refused, distinct ? 0 : 1);
+  const ParsedArchive arc = Written();
+  ASSERT_EQ(arc.entries.size(), distinct ? 2u : 1u);
+  EXPECT_EQ(arc.entries[0].name, "read.me");
+  if (distinct) {
+    EXPECT_EQ(arc.entries[1].name, "READ.ME");
+  }
 }
 
 // Fails opening one file for reading a number of times.
