@@ -66,6 +66,7 @@ class ConsolePlatform : public platform::Platform {
   platform::LocalTime Now() override { return system_.Now(); }
   bool CryptoRandom(void* buffer, size_t count) override { return system_.CryptoRandom(buffer, count); }
   bool CaseSensitiveNames() override { return system_.CaseSensitiveNames(); }
+  bool NamesAreUtf8() override { return system_.NamesAreUtf8(); }
 
   platform::MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                          platform::MessageButtons buttons) override;

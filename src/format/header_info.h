@@ -37,6 +37,7 @@ constexpr uint16_t kFlagEncrypted = 0x0001;       // traditional encryption
 constexpr uint16_t kFlagDeflateMax = 0x0002;      // level hint: 8 and 9
 constexpr uint16_t kFlagDeflateFast = 0x0004;     // level hint: 1 and 2
 constexpr uint16_t kFlagDataDescriptor = 0x0008;  // sizes follow the data
+constexpr uint16_t kFlagUtf8 = 0x0800;            // name and comment are UTF-8
 
 class TZipHeaderInfo : public TPersistent {
  public:

@@ -187,6 +187,8 @@ class Platform {
   // Whether two file names that differ only in letter case name different
   // files (POSIX file systems) or the same one (Windows).
   virtual bool CaseSensitiveNames() = 0;
+  // Whether file names are UTF-8 bytes (rather than a code page).
+  virtual bool NamesAreUtf8() = 0;
 };
 
 // The platform of the process: the real one for this system unless a test

@@ -28,6 +28,9 @@ inline bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 std::string LeftChars(const std::string& text, int n);
 std::string RightChars(const std::string& text, int n);
 
+// Holds a byte above 127 and is valid UTF-8 throughout.
+bool IsNonAsciiUtf8(const std::string& text);
+
 // "%3.3d": at least three digits with leading zeros.
 std::string ThreeDigits(int n);
 

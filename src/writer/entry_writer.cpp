@@ -148,6 +148,10 @@ bool TBrevka::AddFileEntry(const std::string& disk_name) {
   entry.LocalExtraFieldLength = 0;
   entry.ExtraFieldLength = 0;
   entry.SetFileComment(entry.FileComment());
+  // Where file names are UTF-8 bytes, other tools must be told (flag bit
+  // 11), or they read a non-ASCII name in the old DOS code page.
+  if (platform::Current().NamesAreUtf8() && IsNonAsciiUtf8(entry.ArchiveName()))
+    entry.Flags = static_cast<uint16_t>(entry.Flags | kFlagUtf8);
 
   if (multi && static_cast<int64_t>(entry.LocalSize()) >= RoomLeft()) {
     NextVolume();

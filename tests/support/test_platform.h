@@ -95,6 +95,7 @@ class TestPlatform : public platform::Platform {
   platform::LocalTime Now() override;
   bool CryptoRandom(void* buffer, size_t count) override;
   bool CaseSensitiveNames() override { return real_.CaseSensitiveNames(); }
+  bool NamesAreUtf8() override { return real_.NamesAreUtf8(); }
 
   // The real path behind an engine path (drive mapping applied).
   std::string Map(const std::string& path) const;

@@ -17,6 +17,7 @@
 // - Drives: nothing is removable, volume labels read empty and cannot be
 //   written, free space is that of the file system of the current folder.
 // - Code pages: names are UTF-8 bytes on both sides; ANSI/OEM is identity.
+//   Names differ by case (CaseSensitiveNames) and are UTF-8 (NamesAreUtf8).
 // - No user interface: dialogs cancel, Yes/No is No, OK/Cancel is Cancel.
 #ifndef TOVIK_PLATFORM_POSIX_POSIX_PLATFORM_H_
 #define TOVIK_PLATFORM_POSIX_POSIX_PLATFORM_H_
@@ -66,6 +67,7 @@ class PosixPlatform : public Platform {
   LocalTime Now() override;
   bool CryptoRandom(void* buffer, size_t count) override;
   bool CaseSensitiveNames() override { return true; }
+  bool NamesAreUtf8() override { return true; }
 
   // Engine path to OS path ("\" to "/"). Virtual so a test double can map
   // drive letters onto folders of its own.

@@ -68,6 +68,7 @@ class Win32Platform : public Platform {
   LocalTime Now() override;
   bool CryptoRandom(void* buffer, size_t count) override;
   bool CaseSensitiveNames() override { return false; }
+  bool NamesAreUtf8() override { return false; }
 
  private:
   Cursor cursor_ = Cursor::kDefault;

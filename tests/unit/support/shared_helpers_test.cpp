@@ -94,6 +94,12 @@ TEST(Text, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(RightChars("abcdef", 3), "def");
   EXPECT_EQ(LeftChars("abc", 0), "");
   EXPECT_EQ(LeftChars("abc", -1), "");
+  EXPECT_TRUE(IsNonAsciiUtf8("caf\xC3\xA9"));
+  EXPECT_TRUE(IsNonAsciiUtf8("\xE2\x82\xAC \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsNonAsciiUtf8("plain"));
+  EXPECT_FALSE(IsNonAsciiUtf8("caf\x82"));      // a DOS code page byte
+  EXPECT_FALSE(IsNonAsciiUtf8("\xC0\xAF"));     // overlong
+  EXPECT_FALSE(IsNonAsciiUtf8("\xE2\x82"));     // cut short
   EXPECT_EQ(ThreeDigits(2), "002");
   EXPECT_EQ(ThreeDigits(1234), "1234");
   std::string s = "a/b\\c/";

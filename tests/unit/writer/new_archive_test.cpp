@@ -213,6 +213,21 @@ TEST_F(NewArchive, NamesDifferingOnlyInCaseFollowTheSystem) {
   }
 }
 
+// Where names are UTF-8 bytes, a non-ASCII name carries flag bit 11 in both
+// headers; ASCII names never do, and a system with code pages never sets it.
+TEST_F(NewArchive, Utf8NamesAreMarked) {
+  const std::string accented = File("caf\xC3\xA9.txt", "x");
+  const std::string plain = File("plain.txt", "y");
+  zip_.FilesList = {accented, plain};
+  ASSERT_EQ(zip_.Zip(), 2);
+  const ParsedArchive arc = Written();
+  ASSERT_EQ(arc.entries.size(), 2u);
+  const uint16_t expected = platform::Current().NamesAreUtf8() ? 0x0800 : 0;
+  EXPECT_EQ(arc.entries[0].flags & 0x0800, expected);
+  EXPECT_EQ(arc.entries[0].local_flags & 0x0800, expected);
+  EXPECT_EQ(arc.entries[1].flags & 0x0800, 0);
+}
+
 // Fails opening one file for reading a number of times.
 class OpenFailingPlatform : public testing::TestPlatform {
  public:
