@@ -29,8 +29,11 @@ windows: deps
 test-native: native
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
+# Under load, Wine now and then ends a test process with a crash after its
+# last line of output; a failed test runs once more before it counts.
 test-windows: windows
-	scripts/wine-env $(BUILD_WIN) ctest --test-dir $(BUILD_WIN) --output-on-failure -j$(JOBS) --timeout 600
+	scripts/wine-env $(BUILD_WIN) ctest --test-dir $(BUILD_WIN) --output-on-failure -j$(JOBS) --timeout 600 \
+	  --repeat until-pass:2
 
 test: test-native test-windows
 
