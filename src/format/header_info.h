@@ -30,6 +30,11 @@
 namespace tovik {
 
 constexpr int kLocalHeaderSize = 30;
+
+// The largest size or offset written into a 32-bit field. All ones there
+// tells readers to look for a ZIP64 extra field, which is never written, so
+// it counts as too large as well.
+constexpr int64_t kMaxSizeOrOffset = 0xFFFFFFFE;
 constexpr int kCentralHeaderSize = 46;
 
 // General purpose flag bits.

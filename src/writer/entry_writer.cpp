@@ -27,7 +27,6 @@
 namespace tovik {
 namespace {
 
-constexpr int64_t kMaxZipValue = 0xFFFFFFFF;  // largest size or offset a header holds
 constexpr uint32_t kStoreChunk = 32768;       // stored data moves in pieces of this size
 constexpr uint32_t kCrcPassChunk = 8192;      // the encryption CRC pre-pass reads these
 
@@ -109,7 +108,7 @@ bool TBrevka::AddFileEntry(const std::string& disk_name) {
     }
     entry.LastModFileDateTime = SourceStream->FileHandle().LastWriteDosTime();
     file_size = SourceStream->Size();
-    if (file_size > kMaxZipValue)
+    if (file_size > kMaxSizeOrOffset)
       throw EArchiveLimit("\"" + disk_name + "\" holds " + std::to_string(file_size) +
                           " bytes: files of 4 GiB or more do not fit this archive format");
     entry.UncompressedSize = static_cast<uint32_t>(file_size);
@@ -159,8 +158,8 @@ bool TBrevka::AddFileEntry(const std::string& disk_name) {
     entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   }
   const int64_t header_at = OutputStream->Position();
-  if (header_at > kMaxZipValue)
-    throw EArchiveLimit("The archive passes 4 GiB at \"" + name + "\": offsets beyond 0xFFFFFFFF do not fit this archive format");
+  if (header_at > kMaxSizeOrOffset)
+    throw EArchiveLimit("The archive passes 4 GiB at \"" + name + "\": offsets of 4 GiB and more do not fit this archive format");
   entry.RelativeOffset = static_cast<uint32_t>(header_at);
 
   if (!multi || folder_entry) {
@@ -245,7 +244,7 @@ void TBrevka::StoreEntryData() {
     throw EReadError("\"" + SourceStream->FileName() +
                      "\" changed while it was read: its encryption header no longer matches its data");
   const uint64_t compressed = entry_bytes_written_ + (encrypt ? kEncryptionHeaderSize : 0);
-  if (compressed > static_cast<uint64_t>(kMaxZipValue))
+  if (compressed > static_cast<uint64_t>(kMaxSizeOrOffset))
     throw EArchiveLimit("The compressed data of \"" + SourceStream->FileName() +
                         "\" passes 4 GiB, which this archive format cannot record");
   entry.Crc32 = Crc;
@@ -269,9 +268,9 @@ void TBrevka::CopyEntry(int index) {
   in.Seek(name_length, soCurrent);
 
   const int64_t at = OutputStream->Position();
-  if (at > kMaxZipValue)
+  if (at > kMaxSizeOrOffset)
     throw EArchiveLimit("The archive passes 4 GiB at \"" + old.FullName() +
-                        "\": offsets beyond 0xFFFFFFFF do not fit this archive format");
+                        "\": offsets of 4 GiB and more do not fit this archive format");
   entry.LocalExtraFieldLength = extra_length;
   entry.WriteLocal(*OutputStream);
   OutputStream->CopyFrom(in, static_cast<int64_t>(extra_length) + old.CompressedSize);
@@ -297,7 +296,7 @@ uint32_t TBrevka::ReadSource(uint8_t* destination, uint32_t max) {
   const int64_t n = SourceStream->Read(destination, max);
   if (n <= 0) return 0;
   FileBytesRead += n;
-  if (FileBytesRead > kMaxZipValue)
+  if (FileBytesRead > kMaxSizeOrOffset)
     throw EArchiveLimit("\"" + SourceStream->FileName() +
                         "\" grew past 4 GiB while it was read: files of 4 GiB or more do not fit this archive format");
   if (OnFilePercentDone) {
@@ -323,7 +322,7 @@ void TBrevka::WriteOutput(uint8_t* data, uint32_t count) {
   ByteStream& out = MultiMode() != mmNone && SpanTempStream ? *SpanTempStream : *OutputStream;
   if (out.Write(data, count) < static_cast<int64_t>(count)) throw ENotEnoughRoom(MessageText(kMsgNotEnoughRoom));
   entry_bytes_written_ += count;
-  if (entry_bytes_written_ > static_cast<uint64_t>(kMaxZipValue))
+  if (entry_bytes_written_ > static_cast<uint64_t>(kMaxSizeOrOffset))
     throw EArchiveLimit("The compressed data of an entry passes 4 GiB, which this archive format cannot record");
   if (DoProcessMessages) platform::Current().ProcessMessages();
 }

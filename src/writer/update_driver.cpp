@@ -22,7 +22,6 @@
 namespace tovik {
 namespace {
 
-constexpr int64_t kMaxZipValue = 0xFFFFFFFF;
 constexpr int kMaxEntries = 0xFFFF;
 
 // Room the configuration file needs on the first volume, per file to add.
@@ -174,7 +173,7 @@ void TBrevka::WriteCentralDirectory() {
   const bool multi = MultiMode() != mmNone;
   TEndCentral& end = *NewEndRecord;
   int64_t start = OutputStream->Position();
-  if (start > kMaxZipValue)
+  if (start > kMaxSizeOrOffset)
     throw EArchiveLimit("The central directory would start beyond 4 GiB, which this archive format cannot record");
   end.CentralDirectoryOffset = static_cast<uint32_t>(start);
   end.DiskWithCentralDirectory = static_cast<uint16_t>(CurrentDisk);
@@ -196,7 +195,7 @@ void TBrevka::WriteCentralDirectory() {
     if (next_extra < kept_extras_.size() && kept_extras_[next_extra].first == &entry)
       extra = kept_extras_[next_extra++].second;
     const int64_t at = OutputStream->Position();
-    if (at > kMaxZipValue)
+    if (at > kMaxSizeOrOffset)
       throw EArchiveLimit("The central directory passes 4 GiB, which this archive format cannot record");
     entry.WriteCentral(*OutputStream, extra);
     // As the reader would have found it, so a later update of the loaded
@@ -204,7 +203,7 @@ void TBrevka::WriteCentralDirectory() {
     entry.CentralOffset = static_cast<uint32_t>(at);
   }
   const int64_t size = before + OutputStream->Position() - start;
-  if (size > kMaxZipValue || OutputStream->Position() > kMaxZipValue)
+  if (size > kMaxSizeOrOffset || OutputStream->Position() > kMaxSizeOrOffset)
     throw EArchiveLimit("The central directory passes 4 GiB, which this archive format cannot record");
   end.CentralDirectorySize = static_cast<uint32_t>(size);
   if (multi && static_cast<int64_t>(end.EndCentralSize()) > RoomLeft()) {

@@ -507,11 +507,15 @@ TEST_F(NewArchive, FilesOf4GiBAreRefusedBeforeAnythingWraps) {
 #ifdef _WIN32
   native = huge;
 #endif
-  std::filesystem::resize_file(native, (uint64_t{1} << 32) + 1, ec);
-  if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
-  zip_.FilesList = {huge};
-  EXPECT_THROW(zip_.Zip(), EArchiveLimit);
-  EXPECT_FALSE(PathExists(Path("out.zip")));
+  // All ones (4 GiB - 1) would read as the sign of a ZIP64 field: refused too.
+  for (const uint64_t size : {(uint64_t{1} << 32) + 1, uint64_t{0xFFFFFFFF}}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(native, size, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
+    zip_.FilesList = {huge};
+    EXPECT_THROW(zip_.Zip(), EArchiveLimit);
+    EXPECT_FALSE(PathExists(Path("out.zip")));
+  }
 }
 
 }  // namespace
