@@ -270,6 +270,12 @@ void TUnBrevka::ExtractEntry(int index) {
   std::unique_ptr<TLFNFileStream> file;
   ByteStream* out = &sink;
   if (!TestOnly) {
+    // The system reads a name only up to a 0 byte: "a\0b" would create or
+    // overwrite "a" instead.
+    if (path.find('\0') != std::string::npos) {
+      skip_entry(srCreateError, path);
+      return;
+    }
 #ifdef _WIN32
     if (IsDeviceName(ExtractFileName(path))) {
       skip_entry(srCreateError, path);

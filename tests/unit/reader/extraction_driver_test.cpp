@@ -736,6 +736,20 @@ TEST_F(Extraction, CentralDirectoryOnEarlierBlockExtractsEveryEntry) {
   EXPECT_EQ(ReadFile(Out("b.txt")), "on the second block");
 }
 
+// A name holding a 0 byte would be cut there by the system and land on the
+// file named by its first part.
+TEST_F(Extraction, NamesWithAZeroByteAreSkipped) {
+  ZipFixture f;
+  f.Stored("keep.txt", "original").Stored(std::string("keep.txt\0.evil", 13), "overwritten");
+  auto z = Engine(WriteArchive("nul.zip", f));
+  Events ev;
+  ev.Attach(*z);
+  EXPECT_EQ(z->UnZip(), 1);
+  ASSERT_EQ(ev.skipped.size(), 1u);
+  EXPECT_EQ(ev.skipped[0].first, srCreateError);
+  EXPECT_EQ(ReadFile(Out("keep.txt")), "original");
+}
+
 #ifdef _WIN32
 TEST_F(Extraction, DeviceNamesAreSkipped) {
   ZipFixture f;
