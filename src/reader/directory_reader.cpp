@@ -24,6 +24,22 @@
 namespace tovik {
 namespace {
 
+// The comment accessors open the archive for one read; a single-volume
+// archive is closed again afterwards (KeepZipOpen decides), also when the
+// read fails. A set's current volume stays open.
+class CloseWhenSingleVolume {
+ public:
+  explicit CloseWhenSingleVolume(TUnBrevka& component) : component_(component) {}
+  ~CloseWhenSingleVolume() {
+    if (component_.MultiMode() == mmNone) component_.CloseArchive();
+  }
+  CloseWhenSingleVolume(const CloseWhenSingleVolume&) = delete;
+  CloseWhenSingleVolume& operator=(const CloseWhenSingleVolume&) = delete;
+
+ private:
+  TUnBrevka& component_;
+};
+
 // Volume numbers above this are not plausible in an end record.
 constexpr uint16_t kMaxDiskNumber = 999;
 // A damaged self-extractor is scanned from here: its stub holds no entries.
@@ -433,12 +449,7 @@ std::string TUnBrevka::FileCommentAt(int index) {
     if (!entry.HasComment()) return std::string();
     if (entry.FileComment()) return *entry.FileComment();
   }
-  struct CloseAfter {
-    TUnBrevka& self;
-    ~CloseAfter() {
-      if (self.MultiMode() == mmNone) self.CloseArchive();
-    }
-  } close_after{*this};
+  const CloseWhenSingleVolume close_after(*this);
   OpenArchive();
   // The load may have replaced the entry.
   TZipHeaderInfo& entry = EntryAt(index);
@@ -481,12 +492,7 @@ void TUnBrevka::SetFileCommentAt(int index, const std::string& text) {
 std::string TUnBrevka::GetZipComment() {
   if (!EndRecord.HasComment()) return std::string();
   if (EndRecord.ZipComment()) return *EndRecord.ZipComment();
-  struct CloseAfter {
-    TUnBrevka& self;
-    ~CloseAfter() {
-      if (self.MultiMode() == mmNone) self.CloseArchive();
-    }
-  } close_after{*this};
+  const CloseWhenSingleVolume close_after(*this);
   OpenArchive();
   if (!EndRecord.HasComment()) return std::string();
   if (EndRecord.ZipComment()) return *EndRecord.ZipComment();
