@@ -58,7 +58,19 @@ int64_t TS_BufferStream::Read(void* buffer, int64_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t delivered = 0;
   while (count > 0) {
-    if ((mode_ != BufferMode::bmReading || cursor_ == limit_) && !FillBuffer()) break;
+    const bool empty = mode_ != BufferMode::bmReading || cursor_ == limit_;
+    if (empty && count >= capacity_) {
+      // A request of a whole buffer or more goes straight to the target.
+      mode_ = BufferMode::bmIdle;
+      cursor_ = limit_ = 0;
+      const int64_t n = target_->Read(out, count);
+      if (n <= 0) break;
+      out += n;
+      count -= n;
+      delivered += n;
+      continue;
+    }
+    if (empty && !FillBuffer()) break;
     const int64_t n = count < limit_ - cursor_ ? count : limit_ - cursor_;
     std::memcpy(out, data_.data() + cursor_, static_cast<size_t>(n));
     cursor_ += n;
@@ -82,6 +94,18 @@ int64_t TS_BufferStream::Write(const void* buffer, int64_t count) {
   const auto* in = static_cast<const uint8_t*>(buffer);
   int64_t taken = 0;
   while (count > 0) {
+    if (cursor_ == 0 && count >= capacity_) {
+      // Nothing pending and a whole buffer or more to write: straight to the
+      // target, counting only what it took.
+      mode_ = BufferMode::bmIdle;
+      const int64_t n = target_->Write(in, count);
+      Written = true;
+      if (n != count) {
+        write_failed_ = true;
+        return taken + (n > 0 ? n : 0);
+      }
+      return taken + n;
+    }
     const int64_t room = capacity_ - cursor_;
     const int64_t n = count < room ? count : room;
     std::memcpy(data_.data() + cursor_, in, static_cast<size_t>(n));

@@ -7,6 +7,8 @@
 // (writing). The logical position is the wrapped stream's position plus the
 // buffered offset; a seek to the current logical position costs nothing.
 //
+// Transfers of a whole buffer or more go straight to the wrapped stream.
+//
 // Failures are never dropped: a flush that fails inside Write makes Write
 // answer fewer bytes than it was given, and the failure stays recorded so
 // that Flush() and Close() raise. A failed flush before a read or a seek

@@ -105,6 +105,13 @@ TEST(BufferStream, FailedFlushIsNeverCountedAsWritten) {
   EXPECT_LT(taken, 200);
   EXPECT_THROW(stream.Flush(), EWriteError);
   EXPECT_THROW(stream.WriteBuffer(data.data(), 64), EWriteError);
+
+  // A write larger than the buffer goes straight to the target: the same rules.
+  MemoryStream small;
+  small.write_budget = 100;
+  TS_BufferStream direct(&small, 64);
+  EXPECT_EQ(direct.Write(data.data(), 200), 100);
+  EXPECT_THROW(direct.Flush(), EWriteError);
 }
 
 TEST(BufferStream, FailedFlushBeforeSeekRaisesSeekError) {
