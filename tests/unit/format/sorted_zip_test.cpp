@@ -12,7 +12,7 @@
 namespace tovik {
 namespace {
 
-struct Spec {
+struct EntryShape {
   std::string folder, name;
   uint32_t date = 0x58A16B2A;
   uint32_t csize = 0, usize = 0;
@@ -23,9 +23,9 @@ struct Spec {
 // Entries in archive order; labels are "folder+name#position".
 class Fixture {
  public:
-  explicit Fixture(const std::vector<Spec>& specs) {
+  explicit Fixture(const std::vector<EntryShape>& shapes) {
     uint32_t offset = 0;
-    for (const Spec& s : specs) {
+    for (const EntryShape& s : shapes) {
       auto e = std::make_unique<TZipHeaderInfo>();
       e->SetFolder(s.folder);
       e->SetFileName(s.name);
