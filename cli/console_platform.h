@@ -67,6 +67,9 @@ class ConsolePlatform : public platform::Platform {
   bool CryptoRandom(void* buffer, size_t count) override { return system_.CryptoRandom(buffer, count); }
   bool CaseSensitiveNames() override { return system_.CaseSensitiveNames(); }
   bool NamesAreUtf8() override { return system_.NamesAreUtf8(); }
+  std::string NameFromArchive(const std::string& stored, bool utf8, bool oem) override {
+    return system_.NameFromArchive(stored, utf8, oem);
+  }
 
   platform::MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                          platform::MessageButtons buttons) override;

@@ -43,6 +43,8 @@ void TZipHeaderInfo::Clear() {
   file_name_.clear();
   folder_.clear();
   file_comment_.reset();
+  stored_name_.clear();
+  stored_name_current_ = false;
 }
 
 void TZipHeaderInfo::CopyFrom(const TPersistent& source) {
@@ -71,6 +73,8 @@ void TZipHeaderInfo::CopyFrom(const TPersistent& source) {
   CentralOffset = other->CentralOffset;
   SetFileName(other->file_name_);
   SetFolder(other->folder_);
+  stored_name_ = other->stored_name_;
+  stored_name_current_ = other->stored_name_current_;
   // A comment still waiting in the archive stays announced by the length.
   if (other->FileCommentLength != 0 && other->file_comment_)
     file_comment_ = other->file_comment_;
@@ -93,6 +97,7 @@ void TZipHeaderInfo::CopyTo(TPersistent& destination) const {
 void TZipHeaderInfo::SetFileName(const std::string& name) {
   if (name == file_name_) return;
   file_name_ = name;
+  stored_name_current_ = false;
   FileNameLength = static_cast<uint16_t>(folder_.size() + file_name_.size());
 }
 
@@ -101,6 +106,7 @@ void TZipHeaderInfo::SetFolder(const std::string& path) {
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   if (folder == folder_) return;
   folder_ = folder;
+  stored_name_current_ = false;
   FileNameLength = static_cast<uint16_t>(folder_.size() + file_name_.size());
 }
 
@@ -115,6 +121,7 @@ void TZipHeaderInfo::SetFileComment(const std::optional<std::string>& text) {
 }
 
 std::string TZipHeaderInfo::ArchiveName() const {
+  if (stored_name_current_) return stored_name_;
   std::string name = folder_ + file_name_;
   ToForwardSlashes(&name);
   if (OEMConvert) platform::Current().AnsiToOem(&name);
@@ -127,6 +134,9 @@ void TZipHeaderInfo::WriteLocal(ByteStream& stream) {
     throw Exception("Local header offset beyond 4 GiB");
   RelativeOffset = static_cast<uint32_t>(position);
   const std::string name = ArchiveName();
+  // The length written is the length of the bytes that follow (16 bits:
+  // a longer name wraps, which no file path reaches).
+  FileNameLength = static_cast<uint16_t>(name.size());
   uint8_t h[kLocalHeaderSize];
   PutU32(h + 0, LocalSignature);
   PutU16(h + 4, VersionNeeded);
@@ -151,6 +161,9 @@ void TZipHeaderInfo::WriteCentral(ByteStream& stream, const std::string& extra) 
   // The length written is always the length of the bytes that follow.
   FileCommentLength = static_cast<uint16_t>(file_comment_ ? file_comment_->size() : 0);
   const std::string name = ArchiveName();
+  // The length written is the length of the bytes that follow (16 bits:
+  // a longer name wraps, which no file path reaches).
+  FileNameLength = static_cast<uint16_t>(name.size());
   uint8_t h[kCentralHeaderSize];
   PutU32(h + 0, CentralSignature);
   PutU16(h + 4, VersionMadeBy);
@@ -174,9 +187,11 @@ void TZipHeaderInfo::WriteCentral(ByteStream& stream, const std::string& extra) 
   if (FileCommentLength != 0) stream.WriteBuffer(file_comment_->data(), FileCommentLength);
 }
 
-void TZipHeaderInfo::SetNameFromArchive(std::string name, bool convert) {
+void TZipHeaderInfo::SetNameFromArchive(const std::string& stored, bool dos_host) {
+  // Without OEMConvert names are taken as stored.
+  std::string name =
+      OEMConvert ? platform::Current().NameFromArchive(stored, (Flags & kFlagUtf8) != 0, dos_host) : stored;
   ToBackSlashes(&name);
-  if (convert) platform::Current().OemToAnsi(&name);
   const size_t split = name.find_last_of("\\:");
   file_name_.clear();
   folder_.clear();
@@ -186,6 +201,8 @@ void TZipHeaderInfo::SetNameFromArchive(std::string name, bool convert) {
     SetFileName(name.substr(split + 1));
     SetFolder(name.substr(0, split + 1));
   }
+  stored_name_ = stored;
+  stored_name_current_ = true;
 }
 
 bool TZipHeaderInfo::ReadCentral(ByteStream*& stream, const NextDiskCallback& next_disk) {
@@ -221,7 +238,7 @@ bool TZipHeaderInfo::ReadCentral(ByteStream*& stream, const NextDiskCallback& ne
   InternalFileAttributes = GetU16(h + 36);
   ExternalFileAttributes = GetU32(h + 38);
   RelativeOffset = GetU32(h + 42);
-  SetNameFromArchive(name, OEMConvert && (VersionMadeBy >> 8) == 0);
+  SetNameFromArchive(name, (VersionMadeBy >> 8) == 0);
   FileNameLength = name_length;
   file_comment_.reset();
   Selected = false;
@@ -257,7 +274,7 @@ bool TZipHeaderInfo::ReadLocal(ByteStream& stream) {
   InternalFileAttributes = 0;
   ExternalFileAttributes = 0;
   CentralOffset = 0;
-  SetNameFromArchive(name, OEMConvert);
+  SetNameFromArchive(name, true);  // a local header has no host byte
   FileNameLength = name_length;
   file_comment_.reset();
   Selected = false;

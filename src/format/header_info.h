@@ -102,7 +102,8 @@ class TZipHeaderInfo : public TPersistent {
     return kCentralHeaderSize + FileNameLength + ExtraFieldLength + FileCommentLength;
   }
 
-  // The name as stored: "/" separators, OEM when OEMConvert is set.
+  // The name as stored: "/" separators, OEM when OEMConvert is set; for a
+  // name read from an archive and not changed since, the bytes read.
   std::string ArchiveName() const;
 
   // Sets RelativeOffset to the stream's position (which must fit 32 bits)
@@ -122,11 +123,18 @@ class TZipHeaderInfo : public TPersistent {
   bool ReadLocal(ByteStream& stream);
 
  private:
-  void SetNameFromArchive(std::string name, bool convert);
+  // Splits a stored name into Folder and FileName, as a name of this
+  // system, and keeps its stored bytes for writing it back unchanged.
+  void SetNameFromArchive(const std::string& stored, bool dos_host);
 
   std::string file_name_;
   std::string folder_;
   std::optional<std::string> file_comment_;
+  // The name's bytes as read from an archive; written back as they are
+  // while neither name part has been set since (a decoded name need not
+  // encode back to the same bytes, nor to the same length).
+  std::string stored_name_;
+  bool stored_name_current_ = false;
 };
 
 }  // namespace tovik

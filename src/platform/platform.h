@@ -163,6 +163,11 @@ class Platform {
   // Code pages (in place, same length) -------------------------------------
   virtual void AnsiToOem(std::string* text) = 0;
   virtual void OemToAnsi(std::string* text) = 0;
+  // A name as stored in an archive turned into a name of this system. With
+  // `utf8` (flag bit 11) the bytes are UTF-8; otherwise they are in the DOS
+  // code page when `oem` is set, and the system's own bytes when not. The
+  // length may change.
+  virtual std::string NameFromArchive(const std::string& stored, bool utf8, bool oem) = 0;
 
   // User interface ----------------------------------------------------------
   virtual MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,

@@ -84,6 +84,9 @@ class TestPlatform : public platform::Platform {
   bool WriteVolumeLabel(const std::string& root, const std::string& label) override;
   void AnsiToOem(std::string* text) override;
   void OemToAnsi(std::string* text) override;
+  std::string NameFromArchive(const std::string& stored, bool utf8, bool oem) override {
+    return real_.NameFromArchive(stored, utf8, oem);
+  }
   platform::MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                          platform::MessageButtons buttons) override;
   std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,

@@ -54,6 +54,9 @@ class PosixPlatform : public Platform {
 
   void AnsiToOem(std::string* text) override;
   void OemToAnsi(std::string* text) override;
+  // UTF-8 names (flagged or not) stay; other non-ASCII names from DOS hosts
+  // are read as code page 437 and turned into UTF-8.
+  std::string NameFromArchive(const std::string& stored, bool utf8, bool oem) override;
 
   MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                MessageButtons buttons) override;

@@ -423,6 +423,27 @@ void Win32Platform::OemToAnsi(std::string* text) {
   if (!text->empty()) ::OemToCharBuffA(&(*text)[0], &(*text)[0], static_cast<DWORD>(text->size()));
 }
 
+std::string Win32Platform::NameFromArchive(const std::string& stored, bool utf8, bool oem) {
+  if (!utf8) {
+    std::string name = stored;
+    if (oem) OemToAnsi(&name);
+    return name;
+  }
+  // UTF-8 through UTF-16 into the ANSI code page; characters it lacks take
+  // their nearest equivalent or "?".
+  const int n = static_cast<int>(stored.size());
+  if (n == 0) return stored;
+  const int wide_length = ::MultiByteToWideChar(CP_UTF8, 0, stored.data(), n, nullptr, 0);
+  if (wide_length <= 0) return stored;
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, stored.data(), n, &wide[0], wide_length);
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return stored;
+  std::string name(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, &name[0], length, nullptr, nullptr);
+  return name;
+}
+
 MessageAnswer Win32Platform::ShowMessageBox(const std::string& text, const std::string& caption,
                                             MessageButtons buttons) {
   UINT type = MB_OK;

@@ -55,6 +55,7 @@ class Win32Platform : public Platform {
 
   void AnsiToOem(std::string* text) override;
   void OemToAnsi(std::string* text) override;
+  std::string NameFromArchive(const std::string& stored, bool utf8, bool oem) override;
 
   MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
                                MessageButtons buttons) override;

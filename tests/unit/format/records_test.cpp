@@ -10,6 +10,7 @@
 #include "format/signatures.h"
 #include "memory_stream.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 
 namespace tovik {
 namespace {
@@ -211,6 +212,52 @@ TEST(HeaderInfo, OemConversionOnlyForDosHostsInCentralHeaders) {
   EXPECT_EQ(r.Folder(), "a\\b\\");
   EXPECT_EQ(r.FileName(), "c.txt");
   EXPECT_EQ(r.VersionMadeBy, 3 << 8 | 20);
+}
+
+// Stored names become names of this system: code page 437 from DOS hosts
+// (or UTF-8 with flag bit 11) into UTF-8 on POSIX or the ANSI code page on
+// Windows. A name read and not changed is written back byte for byte, even
+// when its decoded form has another length.
+TEST(HeaderInfo, StoredNamesAreDecodedAndWrittenBackUnchanged) {
+  const bool utf8_system = platform::Current().NamesAreUtf8();
+  const std::string cafe = utf8_system ? "caf\xC3\xA9.txt" : "caf\xE9.txt";
+  struct Case {
+    const char* name;
+    std::string stored;
+    uint16_t flags;
+    uint16_t made_by;
+    std::string decoded;
+  } cases[] = {
+      {"DOS host, code page 437", "dir/caf\x82.txt", 0, 20, "dir\\" + cafe},
+      {"flag bit 11, UTF-8", "dir/caf\xC3\xA9.txt", 0x0800, 20, "dir\\" + cafe},
+      {"ASCII", "dir/plain.txt", 0, 20, "dir\\plain.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStream stream;
+    uint8_t h[46] = {};
+    PutU32(h, CentralSignature);
+    PutU16(h + 4, c.made_by);
+    PutU16(h + 8, c.flags);
+    PutU32(h + 12, 0x58A16B2A);  // a valid date: read back unchanged
+    PutU16(h + 28, static_cast<uint16_t>(c.stored.size()));
+    stream.WriteBuffer(h, sizeof h);
+    stream.WriteBuffer(c.stored.data(), static_cast<int64_t>(c.stored.size()));
+    stream.Seek(0, soBeginning);
+    TZipHeaderInfo r;
+    r.OEMConvert = true;
+    ByteStream* s = &stream;
+    ASSERT_TRUE(r.ReadCentral(s));
+    EXPECT_EQ(r.FullName(), c.decoded);
+    EXPECT_EQ(r.FileNameLength, c.stored.size());
+    EXPECT_EQ(r.ArchiveName(), c.stored);
+    MemoryStream out;
+    r.WriteCentral(out);
+    EXPECT_EQ(out.bytes(), stream.bytes());
+    // A renamed entry is encoded afresh.
+    r.SetFileName("new.txt");
+    EXPECT_EQ(r.ArchiveName(), "dir/new.txt");
+  }
 }
 
 TEST(HeaderInfo, CopyFromKeepsAnUnloadedCommentAnnounced) {

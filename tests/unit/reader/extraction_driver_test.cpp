@@ -741,7 +741,7 @@ TEST_F(Extraction, CentralDirectoryOnEarlierBlockExtractsEveryEntry) {
 TEST_F(Extraction, NamesWithAZeroByteAreSkipped) {
   ZipFixture f;
   f.Stored("keep.txt", "original").Stored(std::string("keep.txt\0.evil", 13), "overwritten");
-  auto z = Engine(WriteArchive("nul.zip", f));
+  auto z = Engine(WriteArchive("zero.zip", f));
   Events ev;
   ev.Attach(*z);
   EXPECT_EQ(z->UnZip(), 1);
