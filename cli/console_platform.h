@@ -42,6 +42,9 @@ class ConsolePlatform : public platform::Platform {
   bool SetAttributes(const std::string& path, uint32_t attributes) override {
     return system_.SetAttributes(path, attributes);
   }
+  bool CopyPermissions(const std::string& from, const std::string& to) override {
+    return system_.CopyPermissions(from, to);
+  }
   uint32_t GetDosTime(const std::string& path) override { return system_.GetDosTime(path); }
   std::unique_ptr<platform::FindHandle> FindFirst(const std::string& pattern,
                                                   platform::SearchRecord* first) override {

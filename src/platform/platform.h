@@ -123,6 +123,9 @@ class Platform {
   // Attribute bits, or kAttrInvalid when the path does not exist.
   virtual uint32_t GetAttributes(const std::string& path) = 0;
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+  // Gives `to` the access rights of `from` (POSIX permission bits; nothing
+  // to do on Windows, where a file's rights follow its folder).
+  virtual bool CopyPermissions(const std::string& from, const std::string& to) = 0;
   // Last-write time of a file or folder as a packed local DOS value clamped to
   // the DOS range; kNoDosTime when it does not exist.
   virtual uint32_t GetDosTime(const std::string& path) = 0;

@@ -224,6 +224,9 @@ void TBrevka::ReplaceArchive(const std::string& final_name) {
   std::string backup = final_name + ".tvk-old";
   for (int n = 2; os.GetAttributes(backup) != platform::kAttrInvalid; ++n)
     backup = final_name + ".tvk-old" + std::to_string(n);
+  // The new archive keeps the old one's access rights (the temporary file
+  // was made private).
+  os.CopyPermissions(final_name, OutputName);
   if (!os.RenameFile(final_name, backup))
     throw EWriteError("Cannot move the old archive \"" + final_name + "\" aside; it is unchanged and the new one stays in \"" +
                       OutputName + "\"");

@@ -69,6 +69,9 @@ class TestPlatform : public platform::Platform {
   bool RenameFile(const std::string& from, const std::string& to) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  bool CopyPermissions(const std::string& from, const std::string& to) override {
+    return real_.CopyPermissions(Map(from), Map(to));
+  }
   uint32_t GetDosTime(const std::string& path) override;
   std::unique_ptr<platform::FindHandle> FindFirst(const std::string& pattern,
                                                   platform::SearchRecord* first) override;

@@ -284,6 +284,12 @@ bool PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) 
   return ::chmod(native.c_str(), mode) == 0;
 }
 
+bool PosixPlatform::CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(NativePath(from).c_str(), &st) != 0) return false;
+  return ::chmod(NativePath(to).c_str(), st.st_mode & 07777) == 0;
+}
+
 uint32_t PosixPlatform::GetDosTime(const std::string& path) {
   struct stat st {};
   if (::stat(NativePath(path).c_str(), &st) != 0) return kNoDosTime;

@@ -37,6 +37,7 @@ class Win32Platform : public Platform {
   bool RenameFile(const std::string& from, const std::string& to) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  bool CopyPermissions(const std::string&, const std::string&) override { return true; }
   uint32_t GetDosTime(const std::string& path) override;
   std::unique_ptr<FindHandle> FindFirst(const std::string& pattern, SearchRecord* first) override;
 

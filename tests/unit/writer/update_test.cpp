@@ -4,6 +4,8 @@
 // archive exactly as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +84,25 @@ TEST_F(Update, DatesDecideBetweenKeepingAndReplacing) {
   EXPECT_EQ(zip_.Count(), 5);
   EXPECT_EQ(zip_.FileNameAt(4), "d.txt");
 }
+
+#ifndef _WIN32
+// The rebuilt archive keeps the old one's permission bits, not the private
+// ones of the temporary file it was written to.
+TEST_F(Update, TheArchiveKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  OldArchive({{"a.txt", "old a"}});
+  std::string native = Path("arch.zip");
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0640)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(native, mode);
+    zip_.FilesList = {File("b" + std::to_string(static_cast<int>(mode)) + ".txt", "new")};
+    ASSERT_EQ(zip_.Zip(), 1);
+    EXPECT_EQ(fs::status(native).permissions() & fs::perms::all, mode);
+  }
+}
+#endif
 
 TEST_F(Update, ReplaceIgnoresDatesAndKeepsWhatItCannotReplace) {
   OldArchive({{"a.txt", "old a"}, {"b.txt", "old b"}});
