@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace tovik {
 
 void ToForwardSlashes(std::string* text) {
@@ -57,16 +59,7 @@ std::string RightChars(const std::string& text, int n) {
 
 bool IsNonAsciiUtf8(const std::string& text) {
   bool non_ascii = false;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (length == 0 || (length == 2 && c < 0xC2) || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    if (length > 1) non_ascii = true;
-    i += length;
-  }
-  return non_ascii;
+  return ValidUtf8(text, &non_ascii) && non_ascii;
 }
 
 std::string ThreeDigits(int n) {
