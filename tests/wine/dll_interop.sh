@@ -44,8 +44,6 @@ EOF
 
 # ZipTo, then the other tools.
 src=$(win "$work/src")
-# (Not "*.*": on Windows its first match is the folder ".", and ZipTo keeps a
-# piece only when the first match is a file.)
 check "ZipTo with folders" host_call --zip "$src\\*.txt|$src\\noise.bin" "$(win "$work/paths.zip")" 1 "$src" ""
 check "unzip -t of the DLL's archive" unzip -tq "$work/paths.zip"
 check "the stored name keeps its folder" sh -c "unzip -Z1 '$work/paths.zip' | grep -qx 'sub dir/runs.txt'"
@@ -82,6 +80,23 @@ if [ -n "$seven" ]; then
   check "the files match" diff -r "$work/src" "$work/out/7z"
 elif [ "${TOVIK_REQUIRE_ALL:-0}" = 1 ]; then
   echo "failed: 7-Zip (7z or 7zz) is not installed"; failed=$((failed + 1))
+fi
+
+# Reference archives of other tools (the reference folder of the tests):
+# every file of their expected output comes out of UnZipTo byte for byte,
+# legacy methods and a 7-Zip password included. Names outside ASCII are left
+# out of the comparison: an ANSI code page need not hold them.
+vectors=${TOVIK_VECTORS:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/vectors}
+if [ -d "$vectors/expected" ]; then
+  for pair in "a_zip6:" "a_7z_mx9:" "a_py_deflated:" "a_legacy_all_methods:" "a_7z_zipcrypto:7zip-pass"; do
+    name=${pair%%:*}; password=${pair#*:}
+    check "UnZipTo of $name.zip" host_call --unzip "$(win "$vectors/$name.zip")" "$(win "$work/out/$name")" 1 "$password"
+    check "$name: the expected files match" sh -c "cd '$vectors/expected/$name' && find . -type f | LC_ALL=C grep -v '[^ -~]' | while read -r f; do cmp \"\$f\" '$work/out/$name/'\"\$f\" || exit 1; done"
+  done
+elif [ "${TOVIK_REQUIRE_ALL:-0}" = 1 ]; then
+  echo "failed: reference archives not found ($vectors)"; failed=$((failed + 1))
+else
+  echo "skipped: reference archives not found ($vectors); set TOVIK_VECTORS"
 fi
 
 echo "$passed passed, $failed failed"
