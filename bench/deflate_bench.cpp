@@ -22,16 +22,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "corpus.h"
 #include "deflate/deflate.h"
 
 namespace {
+
+using tovik::bench::CorpusFolder;
+using tovik::bench::ListFiles;
+using tovik::bench::ReadWhole;
 
 struct Set {
   std::string name;
@@ -39,44 +41,6 @@ struct Set {
   uint64_t bytes = 0;
   uint64_t largest = 0;
 };
-
-std::string CorpusFolder() {
-  const char* env = std::getenv("TOVIK_CORPUS");
-  if (env != nullptr && *env != '\0') return env;
-  return std::string(TOVIK_SOURCE_DIR) + "/../corpus";
-}
-
-bool ReadWhole(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-// Regular files below `folder`, in name order.
-void ListFiles(const std::string& folder, std::vector<std::string>* paths) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ListFiles(path, paths);
-    } else if (S_ISREG(st.st_mode)) {
-      paths->push_back(path);
-    }
-  }
-}
 
 bool LoadSet(const std::string& corpus, const std::string& name, Set* set) {
   set->name = name;

@@ -18,19 +18,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "corpus.h"
 #include "decompress/decompress_state.h"
 #include "decompress/inflate.h"
 
 namespace {
+
+using tovik::bench::CorpusFolder;
+using tovik::bench::ListFiles;
+using tovik::bench::ReadWhole;
 
 struct Stream {
   std::string compressed;
@@ -44,36 +45,10 @@ struct Set {
   uint64_t largest = 0;
 };
 
-std::string CorpusFolder() {
-  const char* env = std::getenv("TOVIK_CORPUS");
-  if (env != nullptr && *env != '\0') return env;
-  return std::string(TOVIK_SOURCE_DIR) + "/../corpus";
-}
-
-void ListFiles(const std::string& folder, std::vector<std::string>* files) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) ListFiles(path, files);
-    else if (S_ISREG(st.st_mode)) files->push_back(path);
-  }
-}
-
 std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  std::string data;
+  ReadWhole(path, &data);
+  return data;
 }
 
 std::string Compress(const std::string& data) {
