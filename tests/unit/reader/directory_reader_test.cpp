@@ -519,22 +519,7 @@ TEST_F(DirectoryReader, MultiModeFollowsTheDrive) {
 }
 
 TEST_F(DirectoryReader, CentralDirectoryOnEarlierVolumeLeavesCurrentDiskOnIt) {
-  // Blocks: set.001 holds entry a, set.002 entry b and the central
-  // directory, set.003 only the end record (no comment).
-  ZipFixture f;
-  f.Stored("a.txt", "on the first block").Stored("b.txt", "on the second block");
-  f.entries[1].disk = 1;
-  const testing::BuiltArchive whole = f.Build();
-  const uint32_t b_at = whole.local_offsets[1];
-  f.entries[1].offset = 0;
-  f.this_disk = 2;
-  f.central_disk = 1;
-  f.central_offset = whole.central_offset - b_at;
-  const std::string bytes = f.Build().bytes;
-  const size_t end_at = bytes.size() - 22;
-  WriteFile(dir_ / "set.001", bytes.substr(0, b_at));
-  WriteFile(dir_ / "set.002", bytes.substr(b_at, end_at - b_at));
-  const std::string last = WriteArchive("set.003", bytes.substr(end_at));
+  const std::string last = WriteThreeBlockSet();
   auto z = Engine(last);
   z->ReadZip();
   ASSERT_EQ(z->Count(), 2);

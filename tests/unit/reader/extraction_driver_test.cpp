@@ -717,20 +717,7 @@ TEST_F(Extraction, BlocksSetWithDataAcrossVolumes) {
 }
 
 TEST_F(Extraction, CentralDirectoryOnEarlierBlockExtractsEveryEntry) {
-  ZipFixture f;
-  f.Stored("a.txt", "on the first block").Stored("b.txt", "on the second block");
-  f.entries[1].disk = 1;
-  const testing::BuiltArchive whole = f.Build();
-  const uint32_t b_at = whole.local_offsets[1];
-  f.entries[1].offset = 0;
-  f.this_disk = 2;
-  f.central_disk = 1;
-  f.central_offset = whole.central_offset - b_at;
-  const std::string bytes = f.Build().bytes;
-  const size_t end_at = bytes.size() - 22;
-  WriteFile(dir_ / "set.001", bytes.substr(0, b_at));
-  WriteFile(dir_ / "set.002", bytes.substr(b_at, end_at - b_at));
-  auto z = Engine(WriteArchive("set.003", bytes.substr(end_at)));
+  auto z = Engine(WriteThreeBlockSet());
   EXPECT_EQ(z->UnZip(), 2);
   EXPECT_EQ(ReadFile(Out("a.txt")), "on the first block");
   EXPECT_EQ(ReadFile(Out("b.txt")), "on the second block");
