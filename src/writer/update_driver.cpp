@@ -350,9 +350,7 @@ int TBrevka::RunZip() {
   };
 
   try {
-    // Freshening tests each file against the archive's entries, so they
-    // must be loaded before the files are gathered.
-    if (ZipAction == zaFreshen && MultiMode() == mmNone && FileExists(ZipName())) OpenArchive();
+    // (Freshening loads the archive's entries inside GatherFiles.)
     if (!FilesList.empty()) GatherFiles();
 
     const TMultiMode mode = MultiMode();
