@@ -7,6 +7,12 @@
 #include "platform/file_stream.h"
 #include "platform/platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/time.h>
+#endif
+
 namespace tovik::testing {
 namespace fs = std::filesystem;
 namespace {
@@ -75,6 +81,24 @@ std::string ReadFile(const std::string& path) {
   std::string bytes(static_cast<size_t>(in.Size()), '\0');
   in.ReadBuffer(&bytes[0], static_cast<int64_t>(bytes.size()));
   return bytes;
+}
+
+bool SetUnixTime(const std::string& path, int64_t unix_time) {
+#ifdef _WIN32
+  // The runtime's own setter wraps years past 2038 here.
+  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const uint64_t ticks = static_cast<uint64_t>(unix_time + 11644473600) * 10000000u;  // 100 ns since 1601
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(ticks);
+  written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const bool ok = ::SetFileTime(file, nullptr, nullptr, &written) != 0;
+  return ::CloseHandle(file) && ok;
+#else
+  const struct timeval times[2] = {{static_cast<time_t>(unix_time), 0}, {static_cast<time_t>(unix_time), 0}};
+  return ::utimes(Native(path).c_str(), times) == 0;
+#endif
 }
 
 bool PathExists(const std::string& path) {

@@ -30,6 +30,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The whole content of `path`; raises when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+// Sets the last-write time of a file to a Unix time, also outside the DOS
+// range (the platform itself only sets DOS times).
+bool SetUnixTime(const std::string& path, int64_t unix_time);
 // Deterministic pseudo-random bytes (xorshift) for fixtures.
 std::string RandomBytes(size_t size, uint32_t seed);
 // Compressible text of `size` bytes.

@@ -16,7 +16,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/time.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +23,7 @@ namespace tovik {
 namespace {
 
 using testing::PathExists;
+using testing::SetUnixTime;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -61,25 +61,6 @@ std::vector<std::string> Names(const std::string& archive) {
 std::string Slashed(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
-}
-
-// Dates a file outside the DOS range (the platform itself only sets DOS
-// times).
-bool SetUnixTime(const std::string& path, int64_t unix_time) {
-#ifdef _WIN32
-  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const uint64_t ticks = static_cast<uint64_t>(unix_time + 11644473600) * 10000000u;  // 100 ns since 1601
-  FILETIME written;
-  written.dwLowDateTime = static_cast<DWORD>(ticks);
-  written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  const bool ok = ::SetFileTime(file, nullptr, nullptr, &written) != 0;
-  return ::CloseHandle(file) && ok;
-#else
-  const struct timeval times[2] = {{static_cast<time_t>(unix_time), 0}, {static_cast<time_t>(unix_time), 0}};
-  return ::utimes(Slashed(path).c_str(), times) == 0;
-#endif
 }
 
 TEST(Exports, IdentificationStrings) {

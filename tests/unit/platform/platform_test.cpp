@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -29,6 +28,7 @@ namespace tovik::platform {
 namespace {
 
 using testing::PathExists;
+using testing::SetUnixTime;
 using testing::TempDir;
 
 bool UnderWine() {
@@ -71,35 +71,6 @@ uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
   t.minute = minute;
   t.second = second;
   return PackDosTime(t);
-}
-
-// Sets the last-write time of a file to a Unix time, outside the DOS range
-// too (the platform itself only sets DOS times).
-bool SetUnixTime(const std::string& path, int64_t unix_time) {
-#ifdef _WIN32
-  // The runtime's own setter wraps years past 2038 here.
-  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const uint64_t ticks = static_cast<uint64_t>(unix_time + 11644473600) * 10000000u;  // 100 ns since 1601
-  FILETIME written;
-  written.dwLowDateTime = static_cast<DWORD>(ticks);
-  written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  const bool ok = ::SetFileTime(file, nullptr, nullptr, &written) != 0;
-  return ::CloseHandle(file) && ok;
-#else
-  std::string native = path;
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  std::error_code ec;
-  const auto now = std::filesystem::last_write_time(native, ec);
-  if (ec) return false;
-  // The file clock's epoch is the library's own; only differences count.
-  const auto shift = std::chrono::seconds(unix_time) - std::chrono::system_clock::now().time_since_epoch();
-  std::filesystem::last_write_time(
-      native, now + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(shift), ec);
-  return !ec;
-#endif
 }
 
 class PlatformTest : public ::testing::Test {
